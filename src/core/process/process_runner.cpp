@@ -1,0 +1,184 @@
+#include "core/process/process_runner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "core/common/os_error.hpp"
+
+extern char** environ;
+
+namespace korvu::process {
+namespace {
+
+// Closes its descriptor when it goes out of scope.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read_end;
+    Fd write_end;
+};
+
+Result<Pipe> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return failure(last_os_error_text());
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+// The spawn attributes and file actions, released together.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attributes_);
+        posix_spawn_file_actions_init(&actions_);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigset_t empty;
+        sigemptyset(&empty);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setsigmask(&attributes_, &empty);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    void open_null(int target, int flags) {
+        posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0);
+    }
+    void dup_to(int source, int target) { posix_spawn_file_actions_adddup2(&actions_, source, target); }
+
+    Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments) {
+        std::vector<char*> argv;
+        argv.reserve(arguments.size() + 2);
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int error =
+            ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);
+        if (error != 0) return failure(os_error_text(error));
+        return pid;
+    }
+
+private:
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+};
+
+// Reads both pipes to their end without letting either fill up.
+void drain(int output_fd, std::string& output, int error_fd, std::string& error) {
+    pollfd fds[2] = {{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&output, &error};
+    char buffer[65536];
+    for (;;) {
+        int open_count = 0;
+        for (auto& entry : fds) open_count += entry.fd >= 0 ? 1 : 0;
+        if (open_count == 0) return;
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+            }
+        }
+    }
+}
+
+Result<int> wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return failure(last_os_error_text());
+    }
+    return status;
+}
+
+}  // namespace
+
+Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
+                    const Streams& streams) {
+    SpawnSetup setup;
+    Pipe output_pipe;
+    Pipe error_pipe;
+
+    if (streams.input == Stream::Null) setup.open_null(STDIN_FILENO, O_RDONLY);
+
+    const auto connect = [&](Stream mode, int target, Pipe& pipe) -> Status {
+        if (mode == Stream::Null) {
+            setup.open_null(target, O_WRONLY);
+        } else if (mode == Stream::Capture) {
+            auto made = make_pipe();
+            if (!made) return failure(made.error());
+            pipe = std::move(*made);
+            setup.dup_to(pipe.write_end.get(), target);
+        }
+        return {};
+    };
+    if (auto ok = connect(streams.output, STDOUT_FILENO, output_pipe); !ok) return failure(ok.error());
+    if (auto ok = connect(streams.error, STDERR_FILENO, error_pipe); !ok) return failure(ok.error());
+
+    auto pid = setup.spawn(program, arguments);
+    if (!pid) return failure(pid.error());
+    output_pipe.write_end.reset();
+    error_pipe.write_end.reset();
+
+    Outcome outcome;
+    drain(output_pipe.read_end.get(), outcome.output, error_pipe.read_end.get(), outcome.error);
+
+    auto status = wait_for(*pid);
+    if (!status) return failure(status.error());
+    if (WIFEXITED(*status)) outcome.exit_status = WEXITSTATUS(*status);
+    if (WIFSIGNALED(*status)) outcome.signal = WTERMSIG(*status);
+    return outcome;
+}
+
+Status start_detached(const std::string& program, const std::vector<std::string>& arguments) {
+    SpawnSetup setup;
+    auto pid = setup.spawn(program, arguments);
+    if (!pid) return failure(pid.error());
+    std::thread([child = *pid] { (void)wait_for(child); }).detach();
+    return {};
+}
+
+}  // namespace korvu::process

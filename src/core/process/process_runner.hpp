@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/common/result.hpp"
+
+namespace korvu::process {
+
+// What a child's standard stream is connected to.
+enum class Stream {
+    Inherit,  // the program's own stream
+    Null,     // the null device
+    Capture,  // a pipe read to the end by the runner (standard input: not allowed)
+};
+
+struct Streams {
+    Stream input = Stream::Inherit;
+    Stream output = Stream::Inherit;
+    Stream error = Stream::Inherit;
+};
+
+// How a run ended, with whatever was captured.
+struct Outcome {
+    std::optional<int> exit_status;  // set when the program exited
+    std::optional<int> signal;       // set when a signal ended it
+    std::string output;              // captured standard output (raw bytes)
+    std::string error;               // captured standard error (raw bytes)
+
+    bool success() const { return exit_status && *exit_status == 0; }
+};
+
+// Runs `program` with the explicit argument list `arguments` (no shell; argv[0] is
+// the program itself) and waits for it to end. A program without a slash is
+// looked up along PATH. The child inherits the environment and working folder,
+// with the broken-pipe signal back at its default.
+// Fails with the system's error text when the program cannot be started or
+// waiting for it fails.
+Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
+                    const Streams& streams);
+
+// Starts `program` and does not wait for it: a background thread reaps it when it
+// ends. Fails with the system's error text when it cannot be started.
+Status start_detached(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace korvu::process

@@ -1,0 +1,86 @@
+#include "core/settings/settings.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "core/platform/platform_paths.hpp"
+
+namespace korvu::settings {
+namespace {
+
+constexpr const char* kDefaultStorageKey = "Tq8vRw3NzXk5pLc0HsYd7GfBm2JaUe9WoK4iV6tyQhg=";
+constexpr const char* kDefaultAccountService = "https://api.korvu.app";
+constexpr const char* kDefaultConnectivityUrls =
+    "https://www.google.com/ https://www.cloudflare.com/ https://httpbin.org/status/200";
+constexpr const char* kDefaultAllowedOrigins =
+    "chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogib "
+    "chrome-extension://ojcmgapekdhnbifkmclgaopjedhbnfka "
+    "chrome-extension://kdnahcfpjemobglikfpadmhcgjneobli "
+    "chrome-extension://gialnocfhbkejdpmaginobfkdhclepjc "
+    "moz-extension://* "
+    "http://localhost http://localhost:* https://localhost https://localhost:* "
+    "http://127.0.0.1 http://127.0.0.1:* https://127.0.0.1 https://127.0.0.1:*";
+
+std::string text_setting(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : fallback;
+}
+
+std::chrono::milliseconds duration_setting(const char* name, long long fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::chrono::milliseconds(fallback);
+    long long parsed = 0;
+    const char* end = value + std::char_traits<char>::length(value);
+    auto [ptr, error] = std::from_chars(value, end, parsed);
+    if (error != std::errc() || ptr != end || parsed < 0) return std::chrono::milliseconds(fallback);
+    return std::chrono::milliseconds(parsed);
+}
+
+}  // namespace
+
+std::vector<std::string> split_list(const std::string& text) {
+    std::vector<std::string> entries;
+    std::string current;
+    for (char c : text) {
+        if (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!current.empty()) entries.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) entries.push_back(std::move(current));
+    return entries;
+}
+
+std::string storage_key_text() { return text_setting("KORVU_STORAGE_KEY", kDefaultStorageKey); }
+
+std::vector<std::string> connectivity_urls() {
+    return split_list(text_setting("KORVU_CONNECTIVITY_URLS", kDefaultConnectivityUrls));
+}
+
+std::string account_service_url() {
+    return text_setting("KORVU_ACCOUNT_SERVICE_URL", kDefaultAccountService);
+}
+
+std::string converter_download_url() {
+    const std::string folder(platform::current_table().converter_folder);
+    return text_setting("KORVU_CONVERTER_URL",
+                        account_service_url() + "/downloads/wkhtmltopdf/" + folder + "/wkhtmltopdf");
+}
+
+std::string converter_sha256() { return text_setting("KORVU_CONVERTER_SHA256", ""); }
+
+std::chrono::milliseconds http_connect_timeout() {
+    return duration_setting("KORVU_HTTP_CONNECT_TIMEOUT_MS", 10'000);
+}
+
+std::chrono::milliseconds http_total_timeout() {
+    return duration_setting("KORVU_HTTP_TOTAL_TIMEOUT_MS", 30'000);
+}
+
+std::vector<std::string> allowed_origins() {
+    return split_list(text_setting("KORVU_ALLOWED_ORIGINS", kDefaultAllowedOrigins));
+}
+
+}  // namespace korvu::settings

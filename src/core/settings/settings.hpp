@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korvu::settings {
+
+// Settings a deployment may change. Each has a built-in default and is
+// overridden by its KORVU_* environment variable, read at each call (nothing is
+// cached). Lists are separated by commas or white space.
+
+// KORVU_STORAGE_KEY: base64 text of the 32-byte AES-256 key of data_store.json.
+std::string storage_key_text();
+
+// KORVU_CONNECTIVITY_URLS: the addresses probed, in order, for internet access.
+std::vector<std::string> connectivity_urls();
+
+// KORVU_CONVERTER_URL: where the converter is downloaded from.
+std::string converter_download_url();
+
+// KORVU_CONVERTER_SHA256: the SHA-256 (hex) the downloaded converter must have;
+// empty by default, which refuses every download.
+std::string converter_sha256();
+
+// KORVU_HTTP_CONNECT_TIMEOUT_MS and KORVU_HTTP_TOTAL_TIMEOUT_MS: time-outs of
+// the converter setup's HTTP requests.
+std::chrono::milliseconds http_connect_timeout();
+std::chrono::milliseconds http_total_timeout();
+
+// KORVU_ALLOWED_ORIGINS: the Origin patterns the WebSocket server accepts. A
+// pattern is an exact origin, or ends in "*" to accept any rest (a port, an
+// extension id).
+std::vector<std::string> allowed_origins();
+
+// KORVU_ACCOUNT_SERVICE_URL: the vendor's account service.
+std::string account_service_url();
+
+// Splits a list setting at commas and white space, dropping empty entries.
+std::vector<std::string> split_list(const std::string& text);
+
+}  // namespace korvu::settings

@@ -1,0 +1,62 @@
+#include "core/process/process_runner.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvu::process {
+namespace {
+
+const Streams kCaptureBoth{Stream::Null, Stream::Capture, Stream::Capture};
+
+TEST(ProcessRunner, CapturesBothStreamsAndTheExitStatus) {
+    auto outcome = run("sh", {"-c", "printf out; printf err >&2; exit 3"}, kCaptureBoth);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->output, "out");
+    EXPECT_EQ(outcome->error, "err");
+    EXPECT_EQ(outcome->exit_status, 3);
+    EXPECT_FALSE(outcome->success());
+}
+
+TEST(ProcessRunner, ArgumentsAreNotInterpretedByAShell) {
+    auto outcome = run("printf", {"%s|", "a b", "$HOME", ";", "*"}, kCaptureBoth);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->output, "a b|$HOME|;|*|");
+}
+
+TEST(ProcessRunner, LargeOutputOnBothStreamsDoesNotDeadlock) {
+    auto outcome = run("sh", {"-c", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2"},
+                       kCaptureBoth);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->output.size(), 1000000u);
+    EXPECT_EQ(outcome->error.size(), 1000000u);
+}
+
+TEST(ProcessRunner, ReportsASignal) {
+    auto outcome = run("sh", {"-c", "kill -TERM $$"}, kCaptureBoth);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_FALSE(outcome->exit_status.has_value());
+    EXPECT_EQ(outcome->signal, 15);
+}
+
+TEST(ProcessRunner, MissingProgramIsTheSystemErrorText) {
+    auto outcome = run("korvu-no-such-program", {}, kCaptureBoth);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
+}
+
+TEST(ProcessRunner, NullInputEndsReadsAtOnce) {
+    auto outcome = run("cat", {}, kCaptureBoth);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_TRUE(outcome->success());
+    EXPECT_EQ(outcome->output, "");
+}
+
+TEST(ProcessRunner, ChildGetsTheDefaultBrokenPipeAction) {
+    // Even when this process ignores SIGPIPE, the child must not inherit that.
+    signal(SIGPIPE, SIG_IGN);
+    auto status = run("sh", {"-c", "trap - PIPE; kill -PIPE $$"}, kCaptureBoth);
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->signal, SIGPIPE);
+}
+
+}  // namespace
+}  // namespace korvu::process
