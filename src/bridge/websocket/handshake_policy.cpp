@@ -1,0 +1,77 @@
+#include "bridge/websocket/handshake_policy.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/rfc7230.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+namespace korvu::bridge {
+namespace http = boost::beast::http;
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool is_port_text(std::string_view text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+bool is_name_text(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+           });
+}
+
+bool origin_matches(std::string_view origin, std::string_view pattern) {
+    if (pattern.empty() || pattern.back() != '*') return equal_ignoring_case(origin, pattern);
+    const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
+    if (origin.size() <= prefix.size()) return false;
+    if (!equal_ignoring_case(origin.substr(0, prefix.size()), prefix)) return false;
+    const std::string_view rest = origin.substr(prefix.size());
+    if (!prefix.empty() && prefix.back() == ':') return is_port_text(rest);
+    return is_name_text(rest);
+}
+
+}  // namespace
+
+bool origin_allowed(std::string_view origin, const std::vector<std::string>& patterns) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [origin](const std::string& pattern) { return origin_matches(origin, pattern); });
+}
+
+bool host_allowed(std::string_view host, std::uint16_t port) {
+    const std::string suffix = ":" + std::to_string(port);
+    if (host.size() <= suffix.size() || !host.ends_with(suffix)) return false;
+    const std::string_view name = host.substr(0, host.size() - suffix.size());
+    return name == "127.0.0.1" || equal_ignoring_case(name, "localhost");
+}
+
+bool is_websocket_upgrade(const UpgradeRequest& request) {
+    if (request.version() != 11 || request.method() != http::verb::get) return false;
+    if (request.find(http::field::host) == request.end()) return false;
+    const auto connection = request.find(http::field::connection);
+    if (connection == request.end() || !http::token_list{connection->value()}.exists("upgrade")) {
+        return false;
+    }
+    const auto upgrade = request.find(http::field::upgrade);
+    if (upgrade == request.end() || !http::token_list{upgrade->value()}.exists("websocket")) {
+        return false;
+    }
+    // The accepting side only echoes a digest of the key; Beast refuses keys
+    // longer than a base64 encoded 16-byte nonce.
+    const auto key = request.find(http::field::sec_websocket_key);
+    if (key == request.end() || key->value().empty() || key->value().size() > 24) return false;
+    const auto version = request.find(http::field::sec_websocket_version);
+    return version != request.end() && version->value() == "13";
+}
+
+}  // namespace korvu::bridge
