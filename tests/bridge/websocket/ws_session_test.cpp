@@ -62,7 +62,9 @@ TEST(WsSession, HandshakeReadInManyTinyPiecesIsRefused) {
 TEST(WsSession, HandshakeWithAnyPathIsServed) {
     RunningWsServer server(echo_reply);
     asio::io_context context;
-    auto client = connect_ws(context, server.port(), {.target = "/anything?x=1"});
+    HandshakeOptions options;
+    options.target = "/anything?x=1";
+    auto client = connect_ws(context, server.port(), options);
     EXPECT_EQ(exchange(*client, "hi"), "reply:hi");
 }
 
@@ -129,7 +131,7 @@ TEST(WsSession, CloseIsEchoedAndTheServerServesTheNextClient) {
     // closes the connection.
     EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 2, "\x03\xe8")),
               server_close(1000));
-    EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 5, "\x10\xe1bye")),
+    EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 5, "\x10\xe1" "bye")),
               server_close(4321));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
