@@ -44,14 +44,15 @@ struct RecordSpec {
 };
 
 // The frame that reads a record container just opened, and the slot that
-// takes a record (anything else refused with "struct <name>").
+// takes a record (anything else refused with "struct <name>"); `make_spec`
+// builds the fields when a container opens.
 FramePtr record_frame(bool is_object, RecordSpec spec, const Cursor& cursor);
-Slot record_slot(std::function<RecordSpec()> make_spec);
+Slot record_slot(std::string_view name, std::function<RecordSpec()> make_spec);
 
 // A list: an array whose elements each go to the slot that `element` makes
 // (called once per element); anything else is refused with "a sequence".
 Slot list_slot(std::function<Slot()> element);
-// The same, where null leaves the list absent.
+// A slot where null calls `on_null` and any other value goes to `inner`.
 Slot optional_slot(Slot inner, std::function<void()> on_null);
 
 }  // namespace korvu::json_read
