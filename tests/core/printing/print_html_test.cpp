@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -247,6 +250,33 @@ TEST_F(PrintHtmlTest, TwoTargetsPrintInRequestOrderEachWithItsOwnSettings) {
     EXPECT_TRUE(log[1].starts_with("A ")) << log[1];
     EXPECT_EQ(copies_in(log[1], a_job), 1) << log[1];
     EXPECT_TRUE(print_files().empty());
+}
+
+TEST_F(PrintHtmlTest, StandardInputIsLeftUnreadForTheProgram) {
+    // In native-messaging mode standard input carries the browser's frames; the
+    // converter and lp share it but must not consume any of it.
+    const auto& scheduler = start_scheduler({"A"});
+    install_converter(kRealConverter);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string frame = std::string("\x0d\x00\x00\x00{\"id\":\"next\"}", 17);
+    ASSERT_EQ(::write(fds[1], frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    const int saved_input = ::dup(0);
+    ASSERT_EQ(::dup2(fds[0], 0), 0);
+
+    auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+
+    ::fcntl(0, F_SETFL, O_NONBLOCK);
+    char buffer[64];
+    const ssize_t left = ::read(0, buffer, sizeof buffer);
+    ::dup2(saved_input, 0);
+    ::close(saved_input);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(printed) << printed.error();
+    EXPECT_EQ(scheduler.wait_for_pdfs("A", 1).size(), 1u);
+    ASSERT_GT(left, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(left)), frame);
 }
 
 TEST_F(PrintHtmlTest, UnknownFirstQueueEndsTheCallBeforeTheSecond) {
