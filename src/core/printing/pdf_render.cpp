@@ -9,15 +9,24 @@ std::vector<std::string> converter_arguments(const PrinterOptions& options,
                                              const std::filesystem::path& html_file,
                                              const std::filesystem::path& pdf_file) {
     return {
-        "--page-width",    options.width + "mm",
-        "--page-height",   options.height + "mm",
-        "--zoom",          options.zoom,
-        "--margin-top",    options.margin_top + "mm",
-        "--margin-bottom", options.margin_bottom + "mm",
-        "--margin-left",   options.margin_left + "mm",
-        "--margin-right",  options.margin_right + "mm",
-        "--orientation",   options.orientation,
-        "--encoding",      "UTF-8",
+        "--page-width",
+        options.width + "mm",
+        "--page-height",
+        options.height + "mm",
+        "--zoom",
+        options.zoom,
+        "--margin-top",
+        options.margin_top + "mm",
+        "--margin-bottom",
+        options.margin_bottom + "mm",
+        "--margin-left",
+        options.margin_left + "mm",
+        "--margin-right",
+        options.margin_right + "mm",
+        "--orientation",
+        options.orientation,
+        "--encoding",
+        "UTF-8",
         "--enable-smart-shrinking",
         "--print-media-type",
         html_file.string(),
@@ -29,9 +38,9 @@ Status render_pdf(const std::filesystem::path& converter, const PrinterOptions& 
                   const std::filesystem::path& html_file, const std::filesystem::path& pdf_file) {
     // Standard input stays the program's own: the converter reads only its file
     // arguments, never standard input.
-    auto outcome = process::run(
-        converter.string(), converter_arguments(options, html_file, pdf_file),
-        {process::Stream::Inherit, process::Stream::Null, process::Stream::Capture});
+    auto outcome =
+        process::run(converter.string(), converter_arguments(options, html_file, pdf_file),
+                     {process::Stream::Inherit, process::Stream::Null, process::Stream::Capture});
     if (!outcome) return failure(outcome.error());
     if (!outcome->success()) return failure("wkhtmltopdf failed: " + utf8_lossy(outcome->error));
     return {};

@@ -15,8 +15,7 @@ Status print_html_to_printers(const AppHandle& app, PrintRequest request) {
 
     // The page holds whatever is printed (receipts with customers' data): it is
     // written to a new file of the owner's only, never through an existing path.
-    if (auto written = create_private_file(files->html, wrap_print_html(request.html));
-        !written) {
+    if (auto written = create_private_file(files->html, wrap_print_html(request.html)); !written) {
         return written;
     }
 

@@ -15,10 +15,14 @@ std::vector<std::string> lp_arguments(const PrinterInfo& printer,
                                       const std::filesystem::path& pdf_file) {
     const PrinterOptions& options = printer.options;
     return {
-        "-d", printer.name,
-        "-n", std::to_string(copies_to_print(options.copies)),
-        "-o", "media=Custom." + options.width + "x" + options.height + "mm",
-        "-o", "fit-to-page",
+        "-d",
+        printer.name,
+        "-n",
+        std::to_string(copies_to_print(options.copies)),
+        "-o",
+        "media=Custom." + options.width + "x" + options.height + "mm",
+        "-o",
+        "fit-to-page",
         pdf_file.string(),
     };
 }
