@@ -148,11 +148,21 @@ TEST_F(Detection, UnknownKeysSearchNothing) {
     }
 }
 
-TEST_F(Detection, UnreadableProfileRootCountsAsNotFound) {
+TEST_F(Detection, WhatCannotBeListedCountsAsNotFound) {
+    // A profile root that is a plain file, and a broken link beside a profile.
+    fs::create_directories(firefox_root().parent_path());
+    touch(firefox_root());
+    EXPECT_FALSE(detect("firefox").installed);
+
+    fs::create_directories(chrome_root());
+    fs::create_directory_symlink(home / "gone", chrome_root() / "Broken");
     const auto folder = install_chromium(chrome_root(), "Default", kChromeId);
+    EXPECT_TRUE(detect("chrome").installed);
+
+    // An unreadable root (a privileged user still reads it).
     fs::permissions(chrome_root(), fs::perms::none);
     std::error_code error;
-    const bool can_still_list = fs::exists(folder, error);  // a privileged user reads anyway
+    const bool can_still_list = fs::exists(folder, error);
     EXPECT_EQ(detect("chrome").installed, can_still_list);
     fs::permissions(chrome_root(), fs::perms::owner_all);
 }
