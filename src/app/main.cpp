@@ -1,3 +1,5 @@
 #include "shell/startup/run.hpp"
 
-int main(int argc, char** argv) { return korvu::shell::run(argc, argv); }
+int main(int argc, char** argv) {
+    return korvu::shell::run(argc, argv);
+}

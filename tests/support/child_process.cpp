@@ -100,8 +100,7 @@ ChildProcess::ChildProcess(ChildOptions options) : own_group_(options.own_proces
         ::close(input[1]);
         ::close(output[0]);
         ::close(error[0]);
-        throw std::runtime_error("cannot start " + options.program + ": " +
-                                 std::strerror(spawned));
+        throw std::runtime_error("cannot start " + options.program + ": " + std::strerror(spawned));
     }
     input_ = input[1];
     output_ = output[0];
@@ -231,8 +230,7 @@ ChildExit ChildProcess::wait(std::chrono::milliseconds timeout) {
     if (WIFSIGNALED(status)) exit_.signal = WTERMSIG(status);
     // Let the collector take the last bytes the child wrote.
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(5),
-                      [&] { return output_ended_ && error_ended_; });
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return output_ended_ && error_ended_; });
     return exit_;
 }
 

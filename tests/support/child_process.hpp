@@ -42,7 +42,7 @@ struct ChildExit {
 // full pipe. Native-messaging frames (a native-order 32-bit length, then the
 // payload) can be written to its input and read from its output.
 class ChildProcess {
-public:
+  public:
     explicit ChildProcess(ChildOptions options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -73,7 +73,7 @@ public:
     std::string unread_output();
     std::string error_output();
 
-private:
+  private:
     void collect();
 
     pid_t pid_ = -1;

@@ -18,7 +18,7 @@ BridgeReply CommandHandler::reply_base(const WsRequest& request, bool success) {
 }
 
 BridgeReply CommandHandler::failure_reply(const WsRequest& request, const char* error_code,
-                                             std::string message) {
+                                          std::string message) {
     BridgeReply reply = reply_base(request, false);
     reply.set("errorCode", error_code);
     reply.set("message", std::move(message));

@@ -18,12 +18,12 @@ using CommandReply = std::variant<BridgeReply, WsResponse>;
 // Runs one bridge command for one transport. Every request gets exactly one
 // reply; no failure escapes as anything but a reply.
 class CommandHandler {
-public:
+  public:
     CommandHandler(const AppHandle& app, Transport transport) : app_(app), transport_(transport) {}
 
     CommandReply run(WsRequest request) const;
 
-private:
+  private:
     // Health (ping_handlers.cpp).
     BridgeReply ping(const WsRequest& request) const;
     // Printer listings (printer_list_handlers.cpp).
@@ -39,7 +39,7 @@ private:
     static BridgeReply reply_base(const WsRequest& request, bool success);
     // A failure reply with its errorCode and message.
     static BridgeReply failure_reply(const WsRequest& request, const char* error_code,
-                                        std::string message);
+                                     std::string message);
 
     const AppHandle& app_;
     Transport transport_;

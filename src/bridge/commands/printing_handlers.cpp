@@ -19,7 +19,7 @@ BridgeReply CommandHandler::print_html(WsRequest request) const {
 
     auto printed = print_html_to_printers(app_, std::move(order));
     BridgeReply reply = printed ? reply_base(request, true)
-                                   : failure_reply(request, "PRINT_FAILED", printed.error());
+                                : failure_reply(request, "PRINT_FAILED", printed.error());
     if (printed) reply.set("message", "Print job sent successfully");
     reply.set("type", "PRINT_HTML_RESULT");
     return reply;

@@ -10,7 +10,9 @@
 
 namespace korvu::shell {
 
-void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+void ignore_broken_pipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void reopen_closed_standard_streams() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {

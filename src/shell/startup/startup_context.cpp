@@ -2,6 +2,8 @@
 
 namespace korvu::shell {
 
-StartupContext build_startup_context() { return StartupContext{}; }
+StartupContext build_startup_context() {
+    return StartupContext{};
+}
 
 }  // namespace korvu::shell
