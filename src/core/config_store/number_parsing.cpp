@@ -8,7 +8,9 @@
 namespace korvu {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
     if (text.size() != lower_word.size()) return false;
@@ -59,8 +61,8 @@ std::string message(std::string_view key, std::string_view rule) {
 std::optional<double> parse_decimal_literal(std::string_view text) {
     std::string_view body = text;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
-    const bool word = equals_ignoring_case(body, "inf") ||
-                      equals_ignoring_case(body, "infinity") || equals_ignoring_case(body, "nan");
+    const bool word = equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity") ||
+                      equals_ignoring_case(body, "nan");
     if (!word && !is_decimal_number(body)) return std::nullopt;
     // The grammar is checked; strtod now only converts, correctly rounded, with
     // overflow giving +-HUGE_VAL (an infinity) and underflow zero or a subnormal.

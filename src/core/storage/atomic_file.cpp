@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -17,7 +17,7 @@ namespace {
 
 // Closes a descriptor when the scope ends unless it was released.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -33,7 +33,7 @@ public:
         return result;
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -31,8 +31,7 @@ Result<SaveLock> SaveLock::acquire(std::mutex& process_mutex,
     return SaveLock(std::move(guard), fd);
 }
 
-SaveLock::SaveLock(SaveLock&& other) noexcept
-    : guard_(std::move(other.guard_)), fd_(other.fd_) {
+SaveLock::SaveLock(SaveLock&& other) noexcept : guard_(std::move(other.guard_)), fd_(other.fd_) {
     other.fd_ = -1;
 }
 

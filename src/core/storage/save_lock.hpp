@@ -13,7 +13,7 @@ namespace korvu::storage {
 // the object goes away. The lock file is created when missing and never removed
 // (removing it would let two savers lock different files).
 class SaveLock {
-public:
+  public:
     // Waits for both locks. The folder of `data_file` must exist. Fails with the
     // system's error text when the lock file cannot be opened or locked.
     static Result<SaveLock> acquire(std::mutex& process_mutex,
@@ -27,7 +27,7 @@ public:
 
     static std::filesystem::path lock_path(const std::filesystem::path& data_file);
 
-private:
+  private:
     SaveLock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
 
     std::unique_lock<std::mutex> guard_;
