@@ -11,16 +11,18 @@
 namespace korvu::test {
 namespace {
 
-std::string script() { return std::string(KORVU_TEST_SUPPORT_DIR) + "/cups-testbed.sh"; }
+std::string script() {
+    return std::string(KORVU_TEST_SUPPORT_DIR) + "/cups-testbed.sh";
+}
 
 }  // namespace
 
 CupsTestbed::CupsTestbed(const std::vector<std::string>& queues) : folder_("cups") {
     std::vector<std::string> arguments = {"start", folder_.path().string()};
     arguments.insert(arguments.end(), queues.begin(), queues.end());
-    auto outcome = process::run(script(), arguments,
-                                {process::Stream::Null, process::Stream::Capture,
-                                 process::Stream::Capture});
+    auto outcome =
+        process::run(script(), arguments,
+                     {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
     if (!outcome || !outcome->success()) {
         throw std::runtime_error("cups-testbed failed to start: " +
                                  (outcome ? outcome->error : outcome.error()));
@@ -51,8 +53,7 @@ std::filesystem::path CupsTestbed::pdf_folder(const std::string& queue) const {
 }
 
 std::vector<std::filesystem::path> CupsTestbed::wait_for_pdfs(const std::string& queue,
-                                                              size_t count,
-                                                              double seconds) const {
+                                                              size_t count, double seconds) const {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     std::vector<std::filesystem::path> found;

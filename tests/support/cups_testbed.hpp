@@ -12,7 +12,7 @@ namespace korvu::test {
 // cups-pdf queues; the first queue is the default. Stopped by its pid when the
 // object goes away. Construction points CUPS_SERVER of this process at it.
 class CupsTestbed {
-public:
+  public:
     explicit CupsTestbed(const std::vector<std::string>& queues);
     ~CupsTestbed();
     CupsTestbed(const CupsTestbed&) = delete;
@@ -26,7 +26,7 @@ public:
     std::vector<std::filesystem::path> wait_for_pdfs(const std::string& queue, size_t count,
                                                      double seconds = 20) const;
 
-private:
+  private:
     TempDir folder_;
     std::string socket_;
     std::string previous_server_;

@@ -10,7 +10,7 @@ namespace korvu::test {
 // A fresh folder below the test root (KORVU_TEST_ROOT, else TMPDIR, else /tmp),
 // removed with everything in it when the object goes away.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& prefix = "korvu-test") {
         std::filesystem::path base = "/tmp";
         if (const char* root = std::getenv("KORVU_TEST_ROOT"); root && *root) {
@@ -29,10 +29,10 @@ public:
         for (auto it = std::filesystem::recursive_directory_iterator(
                  path_, std::filesystem::directory_options::skip_permission_denied, ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add |
-                                             std::filesystem::perm_options::nofollow,
-                                         ignored);
+            std::filesystem::permissions(
+                it->path(), std::filesystem::perms::owner_all,
+                std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                ignored);
         }
         std::filesystem::remove_all(path_, ignored);
     }
@@ -42,7 +42,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& child) const { return path_ / child; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

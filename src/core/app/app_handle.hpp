@@ -17,7 +17,7 @@ using EventSink = std::function<void(std::string_view name, std::string_view pay
 // the application state and a way to send events to the user interface. Cheap
 // to copy; copies share the state.
 class AppHandle {
-public:
+  public:
     AppHandle();
     explicit AppHandle(std::shared_ptr<AppState> state, EventSink events = {});
 
@@ -33,7 +33,7 @@ public:
     // Sends one event; does nothing when no sink is attached.
     void emit(std::string_view name, std::string_view payload_json) const;
 
-private:
+  private:
     std::shared_ptr<AppState> state_;
     EventSink events_;
 };

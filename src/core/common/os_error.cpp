@@ -13,13 +13,14 @@ std::string os_error_text(int error_number) {
 }
 
 std::string os_error_text(const std::error_code& error) {
-    if (error.category() == std::system_category() ||
-        error.category() == std::generic_category()) {
+    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
         return os_error_text(error.value());
     }
     return error.message();
 }
 
-std::string last_os_error_text() { return os_error_text(errno); }
+std::string last_os_error_text() {
+    return os_error_text(errno);
+}
 
 }  // namespace korvu

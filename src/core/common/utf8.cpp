@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Length of the valid sequence starting at `pos`, or 0 with `invalid_length` set
 // to the size of the maximal invalid subpart to replace.
@@ -40,8 +42,8 @@ size_t valid_sequence_length(std::string_view bytes, size_t pos, size_t& invalid
             return 0;
         }
         const unsigned char byte = at(pos + i);
-        const bool ok = i == 1 ? (byte >= second_low && byte <= second_high)
-                               : is_continuation(byte);
+        const bool ok =
+            i == 1 ? (byte >= second_low && byte <= second_high) : is_continuation(byte);
         if (!ok) {
             invalid_length = i;
             return 0;

@@ -23,8 +23,7 @@ const PlatformTable& macos_table() {
             {"chromium", "Library/Application Support/Chromium/NativeMessagingHosts", false},
             {"edge", "Library/Application Support/Microsoft Edge/NativeMessagingHosts", false},
             {"brave",
-             "Library/Application Support/BraveSoftware/Brave-Browser/NativeMessagingHosts",
-             false},
+             "Library/Application Support/BraveSoftware/Brave-Browser/NativeMessagingHosts", false},
             {"firefox", "Library/Application Support/Mozilla/NativeMessagingHosts", true},
         }},
         .profile_roots = {{

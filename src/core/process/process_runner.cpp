@@ -19,7 +19,7 @@ namespace {
 
 // Closes its descriptor when it goes out of scope.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
@@ -41,7 +41,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -58,7 +58,7 @@ Result<Pipe> make_pipe() {
 
 // The spawn attributes and file actions, released together.
 class SpawnSetup {
-public:
+  public:
     SpawnSetup() {
         posix_spawnattr_init(&attributes_);
         posix_spawn_file_actions_init(&actions_);
@@ -81,7 +81,9 @@ public:
     void open_null(int target, int flags) {
         posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0);
     }
-    void dup_to(int source, int target) { posix_spawn_file_actions_adddup2(&actions_, source, target); }
+    void dup_to(int source, int target) {
+        posix_spawn_file_actions_adddup2(&actions_, source, target);
+    }
 
     Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments) {
         std::vector<char*> argv;
@@ -96,7 +98,7 @@ public:
         return pid;
     }
 
-private:
+  private:
     posix_spawnattr_t attributes_;
     posix_spawn_file_actions_t actions_;
 };
@@ -155,8 +157,10 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
         }
         return {};
     };
-    if (auto ok = connect(streams.output, STDOUT_FILENO, output_pipe); !ok) return failure(ok.error());
-    if (auto ok = connect(streams.error, STDERR_FILENO, error_pipe); !ok) return failure(ok.error());
+    if (auto ok = connect(streams.output, STDOUT_FILENO, output_pipe); !ok)
+        return failure(ok.error());
+    if (auto ok = connect(streams.error, STDERR_FILENO, error_pipe); !ok)
+        return failure(ok.error());
 
     auto pid = setup.spawn(program, arguments);
     if (!pid) return failure(pid.error());

@@ -32,7 +32,8 @@ std::chrono::milliseconds duration_setting(const char* name, long long fallback)
     long long parsed = 0;
     const char* end = value + std::char_traits<char>::length(value);
     auto [ptr, error] = std::from_chars(value, end, parsed);
-    if (error != std::errc() || ptr != end || parsed < 0) return std::chrono::milliseconds(fallback);
+    if (error != std::errc() || ptr != end || parsed < 0)
+        return std::chrono::milliseconds(fallback);
     return std::chrono::milliseconds(parsed);
 }
 
@@ -53,7 +54,9 @@ std::vector<std::string> split_list(const std::string& text) {
     return entries;
 }
 
-std::string storage_key_text() { return text_setting("KORVU_STORAGE_KEY", kDefaultStorageKey); }
+std::string storage_key_text() {
+    return text_setting("KORVU_STORAGE_KEY", kDefaultStorageKey);
+}
 
 std::vector<std::string> connectivity_urls() {
     return split_list(text_setting("KORVU_CONNECTIVITY_URLS", kDefaultConnectivityUrls));
@@ -65,11 +68,13 @@ std::string account_service_url() {
 
 std::string converter_download_url() {
     const std::string folder(platform::current_table().converter_folder);
-    return text_setting("KORVU_CONVERTER_URL",
-                        account_service_url() + "/downloads/wkhtmltopdf/" + folder + "/wkhtmltopdf");
+    return text_setting("KORVU_CONVERTER_URL", account_service_url() + "/downloads/wkhtmltopdf/" +
+                                                   folder + "/wkhtmltopdf");
 }
 
-std::string converter_sha256() { return text_setting("KORVU_CONVERTER_SHA256", ""); }
+std::string converter_sha256() {
+    return text_setting("KORVU_CONVERTER_SHA256", "");
+}
 
 std::chrono::milliseconds http_connect_timeout() {
     return duration_setting("KORVU_HTTP_CONNECT_TIMEOUT_MS", 10'000);

@@ -17,7 +17,7 @@ struct AuthData {
 // A mutex-guarded optional AuthData. Readers take a copy; writers replace the
 // whole value. No file work happens while the mutex is held.
 class AuthSlot {
-public:
+  public:
     std::optional<AuthData> get() const {
         std::lock_guard lock(mutex_);
         return value_;
@@ -27,7 +27,7 @@ public:
         value_ = std::move(value);
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<AuthData> value_;
 };

@@ -52,9 +52,9 @@ TEST(LinuxTable, FollowsXdgWithHomeFallbacks) {
                                   env_of({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x/conf"}})),
               std::filesystem::path("/x/conf"));
     // A relative XDG value is ignored, as the XDG rules ask.
-    EXPECT_EQ(resolve_user_folder(linux_.data_folder,
-                                  env_of({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}})),
-              std::filesystem::path("/h/.local/share"));
+    EXPECT_EQ(
+        resolve_user_folder(linux_.data_folder, env_of({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}})),
+        std::filesystem::path("/h/.local/share"));
     EXPECT_EQ(converter_path("/D", linux_), "/D/korvu-zrb/dependencies/linux/wkhtmltopdf");
 }
 

@@ -23,8 +23,8 @@ TEST(ProcessRunner, ArgumentsAreNotInterpretedByAShell) {
 }
 
 TEST(ProcessRunner, LargeOutputOnBothStreamsDoesNotDeadlock) {
-    auto outcome = run("sh", {"-c", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2"},
-                       kCaptureBoth);
+    auto outcome =
+        run("sh", {"-c", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2"}, kCaptureBoth);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->output.size(), 1000000u);
     EXPECT_EQ(outcome->error.size(), 1000000u);

@@ -1,0 +1,108 @@
+#include "core/discovery/printer_discovery.hpp"
+
+#include "core/common/utf8.hpp"
+#include "core/process/process_runner.hpp"
+
+namespace korvu {
+namespace {
+
+constexpr std::string_view kDevicePrefix = "device for ";
+constexpr std::string_view kDefaultMarker = "system default destination";
+constexpr std::string_view kDefaultMarkerWithColon = "system default destination:";
+
+// Calls `visit` with each line of `text`: split at line feeds, a carriage return
+// just before a line feed dropped with it, a last unterminated line included.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!visit(line)) return;
+        if (end == std::string_view::npos) return;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// Runs `lpstat <option>` and answers its decoded output, or nothing when it
+// cannot be started or does not succeed.
+std::optional<std::string> run_lpstat(const char* option) {
+    auto outcome =
+        process::run("lpstat", {option},
+                     {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
+    if (!outcome || !outcome->success()) return std::nullopt;
+    return utf8_lossy(outcome->output);
+}
+
+}  // namespace
+
+PrinterOptions default_printer_options() {
+    return PrinterOptions{
+        .width = "80",
+        .height = "297",
+        .zoom = "1",
+        .margin_top = "0",
+        .margin_bottom = "0",
+        .margin_left = "0",
+        .margin_right = "0",
+        .orientation = "Portrait",
+        .copies = "1",
+    };
+}
+
+std::vector<PrinterInfo> parse_device_lines(std::string_view output) {
+    std::vector<PrinterInfo> printers;
+    for_each_line(output, [&](std::string_view line) {
+        if (!line.starts_with(kDevicePrefix)) return true;
+        const std::string_view rest = line.substr(kDevicePrefix.size());
+        const size_t colon = rest.find(':');
+        if (colon == std::string_view::npos) return true;
+        const std::string name(trim_unicode_whitespace(rest.substr(0, colon)));
+        printers.push_back(PrinterInfo{
+            .name = name,
+            .displayName = name,
+            .options = default_printer_options(),
+            .status = std::string(),
+            .description = std::string(trim_unicode_whitespace(rest.substr(colon + 1))),
+            .is_default = false,
+        });
+        return true;
+    });
+    return printers;
+}
+
+std::optional<std::string> parse_default_destination(std::string_view output) {
+    std::optional<std::string> destination;
+    for_each_line(output, [&](std::string_view line) {
+        if (line.find(kDefaultMarker) == std::string_view::npos) return true;
+        // Only this first line is read, whatever it yields.
+        const size_t at = line.find(kDefaultMarkerWithColon);
+        if (at != std::string_view::npos) {
+            std::string_view piece = line.substr(at + kDefaultMarkerWithColon.size());
+            piece = piece.substr(0, piece.find(kDefaultMarkerWithColon));
+            destination = std::string(trim_unicode_whitespace(piece));
+        }
+        return false;
+    });
+    return destination;
+}
+
+void mark_default(std::vector<PrinterInfo>& printers, std::string_view destination) {
+    for (auto& printer : printers) {
+        if (printer.name == destination) printer.is_default = true;
+    }
+}
+
+std::vector<PrinterInfo> get_printers() {
+    std::vector<PrinterInfo> printers;
+    if (auto listing = run_lpstat("-v")) printers = parse_device_lines(*listing);
+    if (auto output = run_lpstat("-d")) {
+        if (auto destination = parse_default_destination(*output))
+            mark_default(printers, *destination);
+    }
+    return printers;
+}
+
+}  // namespace korvu
