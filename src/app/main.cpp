@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "shell/startup/run.hpp"
 
 int main(int argc, char** argv) {
-    std::fputs("korvu-zrb: no entry point yet\n", stderr);
-    return 1;
+    return korvu::shell::run(argc, argv);
 }

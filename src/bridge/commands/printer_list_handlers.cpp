@@ -1,0 +1,27 @@
+#include <iostream>
+
+#include "bridge/commands/command_handler.hpp"
+#include "core/config_store/printer_config_store.hpp"
+#include "core/records/printer_records.hpp"
+
+namespace korvu::bridge {
+
+BridgeReply CommandHandler::get_printers(const WsRequest& request) const {
+    const auto printers = get_configured_printers(app_);
+    if (transport_ == Transport::WebSocket) {
+        std::cout << "✅ Returning " << printers.size() << " printers" << std::endl;
+    }
+    BridgeReply reply = reply_base(request, true);
+    reply.set("type", "AVAILABLE_PRINTERS");
+    reply.set("printers", printer_list_to_value(printers));
+    return reply;
+}
+
+BridgeReply CommandHandler::get_all_printer_configs(const WsRequest& request) const {
+    BridgeReply reply = reply_base(request, true);
+    reply.set("type", "ALL_PRINTER_CONFIGS");
+    reply.set("printers", printer_list_to_value(get_configured_printers(app_)));
+    return reply;
+}
+
+}  // namespace korvu::bridge

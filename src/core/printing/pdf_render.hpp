@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/common/result.hpp"
+#include "core/records/printer_records.hpp"
+
+namespace korvu {
+
+// The converter's 22 arguments for one printer's page settings: page size,
+// zoom, margins (sizes get "mm" appended), orientation, encoding, shrinking and
+// media type, then the HTML file and the PDF file. Option texts are used as given.
+std::vector<std::string> converter_arguments(const PrinterOptions& options,
+                                             const std::filesystem::path& html_file,
+                                             const std::filesystem::path& pdf_file);
+
+// One converter run: reads `html_file`, writes `pdf_file`. Standard output is
+// discarded, standard error kept for the message "wkhtmltopdf failed: <text>"
+// when the run ends without success. A converter that cannot be started or
+// waited for answers the system's error text.
+Status render_pdf(const std::filesystem::path& converter, const PrinterOptions& options,
+                  const std::filesystem::path& html_file, const std::filesystem::path& pdf_file);
+
+}  // namespace korvu

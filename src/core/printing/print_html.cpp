@@ -1,0 +1,44 @@
+#include "core/printing/print_html.hpp"
+
+#include "core/printing/converter_location.hpp"
+#include "core/printing/pdf_render.hpp"
+#include "core/printing/print_files.hpp"
+#include "core/printing/print_job.hpp"
+#include "core/printing/print_page.hpp"
+#include "core/printing/print_targets.hpp"
+
+namespace korvu {
+
+Status print_html_to_printers(const AppHandle& app, PrintRequest request) {
+    auto files = make_print_files();
+    if (!files) return failure(files.error());
+
+    // The page holds whatever is printed (receipts with customers' data): it is
+    // written to a new file of the owner's only, never through an existing path.
+    if (auto written = create_private_file(files->html, wrap_print_html(request.html)); !written) {
+        return written;
+    }
+
+    auto converter = wkhtmltopdf_path();
+    if (!converter) return failure(converter.error());
+
+    auto targets = choose_print_targets(app, std::move(request.printers));
+    if (!targets) return failure(targets.error());
+
+    // The converter writes into the PDF path; it is claimed the same way first so
+    // that no link or foreign file planted there is written through.
+    if (auto claimed = create_private_file(files->pdf, {}); !claimed) return claimed;
+
+    for (const PrinterInfo& target : *targets) {
+        if (auto rendered = render_pdf(*converter, target.options, files->html, files->pdf);
+            !rendered) {
+            return rendered;
+        }
+        if (auto submitted = submit_print_job(target, files->pdf); !submitted) return submitted;
+    }
+
+    remove_print_files(*files);
+    return {};
+}
+
+}  // namespace korvu

@@ -1,0 +1,58 @@
+#include "shell/startup/run.hpp"
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "bridge/native_messaging/native_messaging_loop.hpp"
+#include "core/app/app_handle.hpp"
+#include "core/sign_in_store/app_state.hpp"
+#include "shell/sign_in/restore_auth_state.hpp"
+#include "shell/startup/argument_list.hpp"
+#include "shell/startup/large_stack_thread.hpp"
+#include "shell/startup/mode_choice.hpp"
+#include "shell/startup/standard_streams.hpp"
+#include "shell/startup/startup_context.hpp"
+
+namespace korvu::shell {
+namespace {
+
+// Writes one line to standard error, unbuffered.
+void error_line(const std::string& text) {
+    const std::string line = text + "\n";
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t written = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+// Answers the browser on standard input and output until the input ends.
+int run_native_messaging() {
+    const AppHandle app(std::make_shared<AppState>(AppState::make()));
+    restore_auth_state(app);
+    bridge::native_messaging_loop(app);
+    return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    ignore_broken_pipe();
+    reopen_closed_standard_streams();
+    const std::vector<std::string> arguments = collect_arguments(argc, argv);
+
+    StartupContext context;
+    run_on_large_stack([&context] { context = build_startup_context(); });
+
+    error_line("🚀 KORVU-ZRB-v4.1: App started with args: " + quoted_argument_list(arguments));
+
+    if (choose_mode(arguments) == Mode::NativeMessaging) return run_native_messaging();
+
+    error_line("❌ KORVU-ZRB: tray mode is not available in this build yet");
+    return 1;
+}
+
+}  // namespace korvu::shell

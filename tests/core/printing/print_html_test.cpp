@@ -1,0 +1,435 @@
+// Whole print calls against a private CUPS scheduler with cups-pdf queues, the
+// real converter (reached through a small script at the data-folder path) and
+// the real `lp`.
+#include "core/printing/print_html.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/discovery/printer_discovery.hpp"
+#include "core/platform/platform_paths.hpp"
+#include "core/process/process_runner.hpp"
+#include "support/cups_testbed.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvu {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+const std::string kRealConverter = "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n";
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A home, data, configuration and temporary folder of the test's own.
+class PrintHtmlTest : public testing::Test {
+  protected:
+    // The scheduler's own folder must stay reachable by its filters, so it is
+    // made outside this test's private (owner-only) folders.
+    std::optional<std::string> outer_tmpdir_ = platform::process_env("TMPDIR");
+    test::TempDir root_{"print-html"};
+    test::ScopedEnv home_{"HOME", (root_ / "home").string()};
+    test::ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
+    test::ScopedEnv config_{"XDG_CONFIG_HOME", (root_ / "config").string()};
+    test::ScopedEnv tmpdir_{"TMPDIR", (root_ / "tmp").string()};
+    AppHandle app_;
+    std::optional<test::CupsTestbed> scheduler_;
+
+    void SetUp() override {
+        fs::create_directories(root_ / "home");
+        fs::create_directories(root_ / "tmp");
+    }
+
+    const test::CupsTestbed& start_scheduler(const std::vector<std::string>& queues) {
+        test::ScopedEnv outer("TMPDIR", outer_tmpdir_);
+        return scheduler_.emplace(queues);
+    }
+
+    fs::path converter() const { return platform::converter_path(root_ / "data"); }
+
+    // Installs a converter script without execute permission: every print call
+    // has to make it executable.
+    void install_converter(const std::string& script) {
+        write_file(converter(), script);
+        fs::permissions(converter(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    // A converter that notes each run's arguments before running the real one.
+    void install_logging_converter() {
+        install_converter("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" +
+                          (root_ / "converter.log").string() +
+                          "'\nexec /usr/bin/wkhtmltopdf \"$@\"\n");
+    }
+    std::vector<std::string> converter_runs() const {
+        std::vector<std::string> runs;
+        std::istringstream in(read_all(root_ / "converter.log"));
+        for (std::string line; std::getline(in, line);) runs.push_back(line);
+        return runs;
+    }
+
+    std::vector<fs::path> print_files() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(root_ / "tmp")) {
+            if (entry.path().filename().string().starts_with("print_")) {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+PrinterInfo target(std::string name, std::string width = "80", std::string height = "297",
+                   std::string copies = "1") {
+    PrinterInfo printer;
+    printer.name = name;
+    printer.displayName = name;
+    printer.options = default_printer_options();
+    printer.options.width = std::move(width);
+    printer.options.height = std::move(height);
+    printer.options.copies = std::move(copies);
+    return printer;
+}
+
+// What `pdfinfo -box` says of a PDF. cups-pdf may still be writing it, so it is
+// asked again until it reads the file whole.
+std::string pdf_info(const fs::path& pdf) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        auto outcome =
+            process::run("pdfinfo", {"-box", pdf.string()},
+                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
+        if (outcome && outcome->success()) return outcome->output;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "pdfinfo cannot read " << pdf;
+            return "";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+struct PdfFacts {
+    int pages = 0;
+    double width = 0;  // of the first page's media box, in points
+    double height = 0;
+};
+
+PdfFacts pdf_facts(const fs::path& pdf) {
+    PdfFacts facts;
+    std::istringstream in(pdf_info(pdf));
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Pages:")) facts.pages = std::stoi(line.substr(6));
+        if (line.starts_with("MediaBox:") && facts.width == 0) {
+            std::istringstream box(line.substr(9));
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            box >> x0 >> y0 >> x1 >> y1;
+            facts.width = x1 - x0;
+            facts.height = y1 - y0;
+        }
+    }
+    return facts;
+}
+
+void expect_page_size_mm(const PdfFacts& facts, double width_mm, double height_mm) {
+    EXPECT_NEAR(facts.width, width_mm * kPointsPerMm, 1.0);
+    EXPECT_NEAR(facts.height, height_mm * kPointsPerMm, 1.0);
+}
+
+std::string pdf_text(const fs::path& pdf) {
+    auto outcome =
+        process::run("pdftotext", {pdf.string(), "-"},
+                     {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
+    return outcome ? outcome->output : "";
+}
+
+// The scheduler's page log: one line per finished job ("<queue> <user> <job>
+// [<time>] total <pages times copies> ..."), waited for until it has `count` lines.
+std::vector<std::string> page_log(const test::CupsTestbed& scheduler, size_t count) {
+    const fs::path log = scheduler.pdf_folder("x").parent_path().parent_path() / "log/page_log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> lines;
+    for (;;) {
+        lines.clear();
+        std::istringstream in(read_all(log));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) return lines;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// The number of copies a job of the page log was printed with.
+int copies_in(const std::string& page_log_line, const PdfFacts& job_pdf) {
+    const auto at = page_log_line.find(" total ");
+    if (at == std::string::npos || job_pdf.pages == 0) return -1;
+    const int total = std::stoi(page_log_line.substr(at + 7));
+    return total % job_pdf.pages == 0 ? total / job_pdf.pages : -1;
+}
+
+PrintRequest request(std::string html, std::vector<PrinterInfo> printers = {}) {
+    PrintRequest made;
+    made.html = std::move(html);
+    made.printers = std::move(printers);
+    return made;
+}
+
+const fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+fs::perms mode_of(const fs::path& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST_F(PrintHtmlTest, ReceiptReachesTheQueueAtItsPageSizeWithItsCopies) {
+    const auto& scheduler = start_scheduler({"A"});
+    install_converter(kRealConverter);
+
+    auto printed = print_html_to_printers(
+        app_, request("<h1>Receipt</h1>", {target("A", "80", "297", "+003")}));
+    ASSERT_TRUE(printed) << printed.error();
+
+    const auto pdfs = scheduler.wait_for_pdfs("A", 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const PdfFacts job = pdf_facts(pdfs[0]);
+    expect_page_size_mm(job, 80, 297);
+    const auto log = page_log(scheduler, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("A ")) << log[0];
+    EXPECT_EQ(copies_in(log[0], job), 3) << log[0];
+
+    EXPECT_TRUE(print_files().empty());
+    EXPECT_EQ(fs::status(converter()).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+}
+
+TEST_F(PrintHtmlTest, TwoTargetsPrintInRequestOrderEachWithItsOwnSettings) {
+    const auto& scheduler = start_scheduler({"A", "B"});
+    install_logging_converter();
+
+    auto printed = print_html_to_printers(
+        app_,
+        request("<p>Order 17</p>", {target("B", "100", "150", "2"), target("A", "58", "210")}));
+    ASSERT_TRUE(printed) << printed.error();
+
+    const auto runs = converter_runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(runs[0].starts_with("--page-width 100mm --page-height 150mm")) << runs[0];
+    EXPECT_TRUE(runs[1].starts_with("--page-width 58mm --page-height 210mm")) << runs[1];
+
+    const auto b = scheduler.wait_for_pdfs("B", 1);
+    const auto a = scheduler.wait_for_pdfs("A", 1);
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(a.size(), 1u);
+    const PdfFacts b_job = pdf_facts(b[0]);
+    const PdfFacts a_job = pdf_facts(a[0]);
+    expect_page_size_mm(b_job, 100, 150);
+    expect_page_size_mm(a_job, 58, 210);
+
+    // The scheduler numbers and logs jobs in the order they were submitted.
+    const auto log = page_log(scheduler, 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].starts_with("B ")) << log[0];
+    EXPECT_EQ(copies_in(log[0], b_job), 2) << log[0];
+    EXPECT_TRUE(log[1].starts_with("A ")) << log[1];
+    EXPECT_EQ(copies_in(log[1], a_job), 1) << log[1];
+    EXPECT_TRUE(print_files().empty());
+}
+
+TEST_F(PrintHtmlTest, StandardInputIsLeftUnreadForTheProgram) {
+    // In native-messaging mode standard input carries the browser's frames; the
+    // converter and lp share it but must not consume any of it.
+    const auto& scheduler = start_scheduler({"A"});
+    install_converter(kRealConverter);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string frame = std::string("\x0d\x00\x00\x00{\"id\":\"next\"}", 17);
+    ASSERT_EQ(::write(fds[1], frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    const int saved_input = ::dup(0);
+    ASSERT_EQ(::dup2(fds[0], 0), 0);
+
+    auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+
+    ::fcntl(0, F_SETFL, O_NONBLOCK);
+    char buffer[64];
+    const ssize_t left = ::read(0, buffer, sizeof buffer);
+    ::dup2(saved_input, 0);
+    ::close(saved_input);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(printed) << printed.error();
+    EXPECT_EQ(scheduler.wait_for_pdfs("A", 1).size(), 1u);
+    ASSERT_GT(left, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(left)), frame);
+}
+
+TEST_F(PrintHtmlTest, UnknownFirstQueueEndsTheCallBeforeTheSecond) {
+    start_scheduler({"A"});
+    install_logging_converter();
+
+    auto printed =
+        print_html_to_printers(app_, request("<p>Order 17</p>", {target("Nope"), target("A")}));
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error(),
+              "Printer Nope failed or not found. Check if the printer name is correct.");
+    EXPECT_EQ(converter_runs().size(), 1u);
+
+    // Both files of the failed call stay, readable by the owner only.
+    const auto files = print_files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].extension(), ".html");
+    EXPECT_EQ(files[1].extension(), ".pdf");
+    EXPECT_EQ(files[0].stem(), files[1].stem());
+    for (const auto& file : files) EXPECT_EQ(mode_of(file), kOwnerOnly) << file;
+    EXPECT_NE(read_all(files[0]).find("<body><p>Order 17</p></body></html>"), std::string::npos);
+    EXPECT_NE(pdf_text(files[1]).find("Order 17"), std::string::npos);
+}
+
+TEST_F(PrintHtmlTest, NoPrintersInTheRequestUsesTheDefaultQueueWithItsStoredSettings) {
+    // B is the default but not the first queue; it has a stored configuration.
+    const auto& scheduler = start_scheduler({"A", "B"});
+    auto made_default =
+        process::run("lpadmin", {"-h", scheduler.socket(), "-d", "B"},
+                     {process::Stream::Null, process::Stream::Null, process::Stream::Null});
+    ASSERT_TRUE(made_default && made_default->success());
+    write_file(root_ / "config/korvu-zrb/printer_configs.json", R"([
+  {
+    "name": "B",
+    "displayName": "Bar",
+    "options": {
+      "width": "100",
+      "height": "150",
+      "zoom": "1",
+      "margin_top": "0",
+      "margin_bottom": "0",
+      "margin_left": "0",
+      "margin_right": "0",
+      "orientation": "Portrait",
+      "copies": "2"
+    },
+    "status": null,
+    "description": null,
+    "is_default": false
+  }
+])");
+    install_converter(kRealConverter);
+
+    auto printed = print_html_to_printers(app_, request("<h1>Receipt</h1>"));
+    ASSERT_TRUE(printed) << printed.error();
+
+    const auto pdfs = scheduler.wait_for_pdfs("B", 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const PdfFacts job = pdf_facts(pdfs[0]);
+    expect_page_size_mm(job, 100, 150);
+    const auto log = page_log(scheduler, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("B ")) << log[0];
+    EXPECT_EQ(copies_in(log[0], job), 2) << log[0];
+    EXPECT_TRUE(scheduler.wait_for_pdfs("A", 1, 1).empty());
+}
+
+TEST_F(PrintHtmlTest, NoPrintersAnywhereIsAnsweredAfterThePageIsWritten) {
+    start_scheduler({});
+    install_converter(kRealConverter);
+
+    auto printed = print_html_to_printers(app_, request("<h1>Receipt</h1>"));
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error(), "No printers are configured or available.");
+    const auto files = print_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".html");
+    EXPECT_EQ(mode_of(files[0]), kOwnerOnly);
+}
+
+TEST_F(PrintHtmlTest, MissingConverterNamesItsPathAndLeavesThePage) {
+    auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error(), "wkhtmltopdf binary not found at: " + converter().string());
+    EXPECT_TRUE(converter().string().ends_with("/korvu-zrb/dependencies/linux/wkhtmltopdf"));
+    const auto files = print_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".html");
+    EXPECT_EQ(mode_of(files[0]), kOwnerOnly);
+}
+
+TEST_F(PrintHtmlTest, ConverterThatFailsIsAnsweredWithItsErrorText) {
+    struct Case {
+        std::string script;
+        std::string answer;
+    };
+    const Case cases[] = {
+        // Standard error decoded as UTF-8, an invalid byte replaced by U+FFFD.
+        {"#!/bin/sh\nprintf 'Exit with code 1 due to network error: \\377\\n' >&2\n"
+         "echo ignored\nexit 1\n",
+         "wkhtmltopdf failed: Exit with code 1 due to network error: \xEF\xBF\xBD\n"},
+        {"#!/bin/sh\nkill -TERM $$\n", "wkhtmltopdf failed: "},
+        // Not a program the system can start.
+        {"\x7f"
+         "ELF not really\n",
+         "Exec format error (os error 8)"},
+    };
+    for (const Case& c : cases) {
+        install_converter(c.script);
+        auto printed =
+            print_html_to_printers(app_, request("<p>x</p>", {target("A"), target("B")}));
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error(), c.answer);
+
+        const auto files = print_files();
+        ASSERT_EQ(files.size(), 2u);
+        for (const auto& file : files) {
+            EXPECT_EQ(mode_of(file), kOwnerOnly) << file;
+            fs::remove(file);
+        }
+    }
+}
+
+TEST_F(PrintHtmlTest, ConverterWarningsOnStandardErrorWithSuccessAreDropped) {
+    const auto& scheduler = start_scheduler({"A"});
+    install_converter(
+        "#!/bin/sh\necho 'Warning: something odd' >&2\n"
+        "exec /usr/bin/wkhtmltopdf \"$@\"\n");
+
+    auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+    ASSERT_TRUE(printed) << printed.error();
+    EXPECT_EQ(scheduler.wait_for_pdfs("A", 1).size(), 1u);
+    EXPECT_TRUE(print_files().empty());
+}
+
+TEST_F(PrintHtmlTest, StartFailuresAreTheSystemErrorText) {
+    install_converter(kRealConverter);
+    {
+        // No lp along the search path.
+        test::ScopedEnv path("PATH", (root_ / "empty-bin").string());
+        auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error(), "No such file or directory (os error 2)");
+        EXPECT_EQ(print_files().size(), 2u);
+    }
+    {
+        // A temporary folder that does not exist: the page cannot be written.
+        test::ScopedEnv tmpdir("TMPDIR", (root_ / "no-such-folder").string());
+        auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error(), "No such file or directory (os error 2)");
+    }
+}
+
+}  // namespace
+}  // namespace korvu
