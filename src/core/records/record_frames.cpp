@@ -25,10 +25,12 @@ Slot skipping_slot() {
             [](bool, const Cursor&) -> Result<FramePtr> { return FramePtr{}; }};
 }
 
-std::string struct_expectation(std::string_view name) { return "struct " + std::string(name); }
+std::string struct_expectation(std::string_view name) {
+    return "struct " + std::string(name);
+}
 
 class RecordObjectFrame final : public Frame {
-public:
+  public:
     explicit RecordObjectFrame(RecordSpec spec)
         : spec_(std::move(spec)), seen_(spec_.fields.size(), false), ignored_(skipping_slot()) {}
 
@@ -58,7 +60,7 @@ public:
         return {};
     }
 
-private:
+  private:
     RecordSpec spec_;
     std::vector<bool> seen_;
     Slot ignored_;
@@ -66,7 +68,7 @@ private:
 };
 
 class RecordArrayFrame final : public Frame {
-public:
+  public:
     explicit RecordArrayFrame(RecordSpec spec) : spec_(std::move(spec)) {}
 
     Status key(std::string, const Cursor&) override { return {}; }
@@ -87,13 +89,13 @@ public:
         return {};
     }
 
-private:
+  private:
     RecordSpec spec_;
     std::size_t read_ = 0;
 };
 
 class ListFrame final : public Frame {
-public:
+  public:
     explicit ListFrame(std::function<Slot()> element) : element_(std::move(element)) {}
 
     Status key(std::string, const Cursor&) override { return {}; }
@@ -107,7 +109,7 @@ public:
     }
     Status close(const Cursor&) override { return {}; }
 
-private:
+  private:
     std::function<Slot()> element_;
     Slot slot_;
 };
@@ -157,7 +159,9 @@ Slot bool_slot(bool& out) {
             }};
 }
 
-Slot ignored_slot() { return skipping_slot(); }
+Slot ignored_slot() {
+    return skipping_slot();
+}
 
 FramePtr record_frame(bool is_object, RecordSpec spec, const Cursor&) {
     if (is_object) return std::make_unique<RecordObjectFrame>(std::move(spec));

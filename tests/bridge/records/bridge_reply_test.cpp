@@ -15,8 +15,9 @@ TEST(BridgeReply, KeysComeOutInByteOrderWhateverTheInsertionOrder) {
         .set("success", true)
         .set("id", request_id_value(std::string("r1")))
         .set("apiVersion", 1);
-    EXPECT_EQ(ping.to_json_text(),
-              R"({"apiVersion":1,"id":"r1","success":true,"transport":"webSocket","type":"KORVU_READY"})");
+    EXPECT_EQ(
+        ping.to_json_text(),
+        R"({"apiVersion":1,"id":"r1","success":true,"transport":"webSocket","type":"KORVU_READY"})");
 
     BridgeReply failed;
     failed.set("success", false)
@@ -24,9 +25,8 @@ TEST(BridgeReply, KeysComeOutInByteOrderWhateverTheInsertionOrder) {
         .set("id", request_id_value(std::nullopt))
         .set("errorCode", "PRINTER_NOT_FOUND")
         .set("apiVersion", 1);
-    EXPECT_EQ(failed.to_json_text(),
-              R"({"apiVersion":1,"errorCode":"PRINTER_NOT_FOUND","id":null,)"
-              R"("message":"Printer not found: ","success":false})");
+    EXPECT_EQ(failed.to_json_text(), R"({"apiVersion":1,"errorCode":"PRINTER_NOT_FOUND","id":null,)"
+                                     R"("message":"Printer not found: ","success":false})");
 }
 
 TEST(BridgeReply, PrinterBeforePrintersAndPrinterValuesSorted) {

@@ -18,9 +18,11 @@ TEST(ParseWsRequest, ObjectForm) {
     EXPECT_FALSE(ping->html);
     EXPECT_FALSE(ping->printers);
 
-    auto full = parse_ws_request(" \n{\"type\":\"x\",\"id\":\"r1\",\"Command\":1,\"data\":{\"a\":[1]},"
-                                 "\"command\":\"korvu_ping \",\"html\":\"<b>\\u00e9</b>\","
-                                 "\"printers\":[" + kPrinter + "," + kPrinter + "]}\r\n");
+    auto full = parse_ws_request(
+        " \n{\"type\":\"x\",\"id\":\"r1\",\"Command\":1,\"data\":{\"a\":[1]},"
+        "\"command\":\"korvu_ping \",\"html\":\"<b>\\u00e9</b>\","
+        "\"printers\":[" +
+        kPrinter + "," + kPrinter + "]}\r\n");
     ASSERT_TRUE(full) << full.error();
     EXPECT_EQ(full->id, "r1");
     EXPECT_EQ(full->command, "korvu_ping ");
@@ -60,12 +62,14 @@ TEST(ParseWsRequest, FaultsWithPositions) {
         {R"({"id":7,"command":"KORVU_PING"})",
          "invalid type: integer `7`, expected a string at line 1 column 7"},
         {R"({"id":true})", "invalid type: boolean `true`, expected a string at line 1 column 10"},
-        {R"({"id":{"a":1},"command":"X"})", "invalid type: map, expected a string at line 1 column 6"},
+        {R"({"id":{"a":1},"command":"X"})",
+         "invalid type: map, expected a string at line 1 column 6"},
         {R"({"command":null})", "invalid type: null, expected a string at line 1 column 15"},
         {R"({"id":"r1"})", "missing field `command` at line 1 column 11"},
         {R"({"Command":"KORVU_PING"})", "missing field `command` at line 1 column 24"},
         {R"({"id":null,"command":"A","id":"x"})", "duplicate field `id` at line 1 column 29"},
-        {R"({"command":"A","html":5})", "invalid type: integer `5`, expected a string at line 1 column 23"},
+        {R"({"command":"A","html":5})",
+         "invalid type: integer `5`, expected a string at line 1 column 23"},
         {R"({"command":"A","printers":{}})",
          "invalid type: map, expected a sequence at line 1 column 26"},
         {R"({"command":"A","printers":"x"})",

@@ -13,8 +13,7 @@ PrinterInfo printer(std::string name, std::string display_name) {
 }
 
 TEST(FindPrinterByName, FirstElementWhoseNameOrDisplayNameMatchesExactly) {
-    const std::vector<PrinterInfo> list = {printer("X", "Y"), printer("Y", "Z"),
-                                           printer("W", "")};
+    const std::vector<PrinterInfo> list = {printer("X", "Y"), printer("Y", "Z"), printer("W", "")};
     EXPECT_EQ(find_printer_by_name(list, "Y")->name, "X");  // earlier display name wins
     EXPECT_EQ(find_printer_by_name(list, "Z")->name, "Y");
     EXPECT_FALSE(find_printer_by_name(list, "y"));

@@ -17,7 +17,9 @@ struct FaultCase {
     std::string message;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.text; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.text;
+}
 
 class PrinterTextReaderFaults : public testing::TestWithParam<FaultCase> {};
 
@@ -33,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Another kind in place of the list: containers are placed before themselves.
         FaultCase{R"({"name":"A"})", "invalid type: map, expected a sequence at line 1 column 0"},
         FaultCase{R"("x")", "invalid type: string \"x\", expected a sequence at line 1 column 3"},
-        FaultCase{"[1]", "invalid type: integer `1`, expected struct PrinterInfo at line 1 column 2"},
+        FaultCase{"[1]",
+                  "invalid type: integer `1`, expected struct PrinterInfo at line 1 column 2"},
         FaultCase{"[null]", "invalid type: null, expected struct PrinterInfo at line 1 column 5"},
         // Missing fields, reported after the closing brace, in declaration order.
         FaultCase{R"([{"name":"A","display_name":"B","options":)" + kOptionsArray + "}]",
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid type: boolean `true`, expected a string at line 1 column 13"},
         FaultCase{R"([{"is_default":"yes"}])",
                   "invalid type: string \"yes\", expected a boolean at line 1 column 20"},
-        FaultCase{R"([{"name":-5}])", "invalid type: integer `-5`, expected a string at line 1 column 11"},
+        FaultCase{R"([{"name":-5}])",
+                  "invalid type: integer `-5`, expected a string at line 1 column 11"},
         FaultCase{R"([{"name":1.5}])",
                   "invalid type: floating point `1.5`, expected a string at line 1 column 12"},
         FaultCase{R"([{"name":80.0}])",
@@ -66,6 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{R"([{"name":18446744073709551616}])",
                   "invalid type: floating point `18446744073709552000.0`, expected a string at "
                   "line 1 column 29"},
+        FaultCase{R"([{"name":-0}])",
+                  "invalid type: integer `0`, expected a string at line 1 column 11"},
+        FaultCase{R"([{"name":-0.0}])",
+                  "invalid type: floating point `-0.0`, expected a string at line 1 column 13"},
+        FaultCase{R"([{"name":-9223372036854775808}])",
+                  "invalid type: integer `-9223372036854775808`, expected a string at line 1 "
+                  "column 29"},
+        FaultCase{R"([{"name":-9223372036854775809}])",
+                  "invalid type: floating point `-9223372036854776000.0`, expected a string at "
+                  "line 1 column 29"},
         FaultCase{R"([{"name":"A","displayName":["B"]}])",
                   "invalid type: sequence, expected a string at line 1 column 27"},
         FaultCase{R"([{"name":"A","displayName":"B","options":{}, "status":{}}])",
@@ -74,28 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid type: string \"x\", expected struct PrinterOptions at line 1 column 44"},
         FaultCase{R"([{"name":"A","status":{"a":1}}])",
                   "invalid type: map, expected a string at line 1 column 22"},
-        FaultCase{R"([{"is_default":"a\"b\\c\nd\u0001"}])",
-                  R"(invalid type: string "a\"b\\c\nd\u{1}", expected a boolean at line 1 column 33)"},
+        FaultCase{
+            R"([{"is_default":"a\"b\\c\nd\u0001"}])",
+            R"(invalid type: string "a\"b\\c\nd\u{1}", expected a boolean at line 1 column 33)"},
         FaultCase{std::string(R"([{"name":"A","displayName":"B","options":)") +
                       R"({"width":"80","height":"297","zoom":"1","margin_top":"0",)" +
                       R"("margin_bottom":"0","margin_left":"0","margin_right":"0",)" +
                       R"("orientation":"Portrait","copies":1}}])",
                   "invalid type: integer `1`, expected a string at line 1 column 190"},
         // Array forms of the wrong length.
-        FaultCase{R"([{"name":"A","displayName":"B","options":["80","297","1","0","0","0","0","Portrait"]}])",
-                  "invalid length 8, expected struct PrinterOptions with 9 elements at line 1 "
-                  "column 84"},
-        FaultCase{R"([{"name":"A","displayName":"B","options":["80","297","1","0","0","0","0","Portrait","1","9"]}])",
-                  "trailing characters at line 1 column 89"},
-        FaultCase{R"([["A","B",)" + kOptionsArray + ",null]]",
-                  "invalid length 4, expected struct PrinterInfo with 6 elements at line 1 column 63"},
-        FaultCase{"[[]]",
-                  "invalid length 0, expected struct PrinterInfo with 6 elements at line 1 column 3"},
+        FaultCase{
+            R"([{"name":"A","displayName":"B","options":["80","297","1","0","0","0","0","Portrait"]}])",
+            "invalid length 8, expected struct PrinterOptions with 9 elements at line 1 "
+            "column 84"},
+        FaultCase{
+            R"([{"name":"A","displayName":"B","options":["80","297","1","0","0","0","0","Portrait","1","9"]}])",
+            "trailing characters at line 1 column 89"},
+        FaultCase{
+            R"([["A","B",)" + kOptionsArray + ",null]]",
+            "invalid length 4, expected struct PrinterInfo with 6 elements at line 1 column 63"},
+        FaultCase{
+            "[[]]",
+            "invalid length 0, expected struct PrinterInfo with 6 elements at line 1 column 3"},
         // Positions count lines and the bytes of the line.
         FaultCase{"[\n  {\n    \"name\": 5\n  }\n]",
                   "invalid type: integer `5`, expected a string at line 3 column 13"},
         FaultCase{"[\n{\"name\":\"A\"}\n]", "missing field `displayName` at line 2 column 12"},
-        FaultCase{"[\n{\"name\":\n[]}]", "invalid type: sequence, expected a string at line 3 column 0"},
+        FaultCase{"[\n{\"name\":\n[]}]",
+                  "invalid type: sequence, expected a string at line 3 column 0"},
         // Text after the list.
         FaultCase{"[] x", "trailing characters at line 1 column 4"},
         FaultCase{"[]\n\n[]", "trailing characters at line 3 column 1"}),
@@ -113,12 +133,13 @@ TEST(PrinterTextReader, FirstFaultInDocumentOrderWins) {
 }
 
 TEST(PrinterTextReader, ReadsObjectAndArrayFormsAndSkipsExtraKeys) {
-    const std::string text = "[\n"
-                             R"({"extra":{"deep":[1,{"x":null}],"y":"z"},"name":"Q1",)"
-                             R"("displayName":"Kitchen \"Q\"","options":)" + kOptionsObject +
-                             R"(,"status":null,"Name":7,"is_default":true},)" + "\n" +
-                             R"(["Q2","Büro",)" + kOptionsArray + R"(,"idle",null],)" +
-                             R"(["Q3","Q3",)" + kOptionsArray + R"(,null,"ipp://h/q",false]])";
+    const std::string text =
+        "[\n"
+        R"({"extra":{"deep":[1,{"x":null}],"y":"z"},"name":"Q1",)"
+        R"("displayName":"Kitchen \"Q\"","options":)" +
+        kOptionsObject + R"(,"status":null,"Name":7,"is_default":true},)" + "\n" +
+        R"(["Q2","Büro",)" + kOptionsArray + R"(,"idle",null],)" + R"(["Q3","Q3",)" +
+        kOptionsArray + R"(,null,"ipp://h/q",false]])";
     const auto result = printer_list_from_json(text);
     ASSERT_TRUE(result.has_value()) << result.error();
     ASSERT_EQ(result->size(), 3u);
@@ -150,9 +171,18 @@ TEST(PrinterTextReader, KeepsTextsUntrimmedAndAllowsBlanksAround) {
     EXPECT_TRUE(printer_list_from_json("[]")->empty());
 }
 
+TEST(PrinterTextReader, SkippedValuesMayNestDeeply) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto result = printer_list_from_json(
+        R"([{"x":)" + deep + R"(,"name":"A","displayName":"B","options":)" + kOptionsArray + "}]");
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->at(0).name, "A");
+}
+
 TEST(PrinterTextReader, RefusesTextThatIsNotOneJsonValue) {
     for (const char* text : {"", "   ", "[", "[{]", R"([{"name":}])", "[1,]", "\xEF\xBB\xBF[]",
-                             "[] []", R"([{"name":"\ud800"}])", "[1e400]"}) {
+                             "[] []", R"([{"name":"\ud800"}])", "[1e400]", "[\"\xff\"]",
+                             "[\"a\x01\"]", "[tru]", "[{\"name\":\"A\" \"x\":1}]"}) {
         const auto result = printer_list_from_json(text);
         ASSERT_FALSE(result.has_value()) << text;
         EXPECT_NE(result.error().find(" at line "), std::string::npos) << result.error();

@@ -68,8 +68,8 @@ TEST(PrinterValueReader, OptionalFieldsAndExtraKeys) {
     EXPECT_FALSE(plain->status);
     EXPECT_FALSE(plain->description);
 
-    auto with_extras = printer_info_from_value(
-        printer_with(R"(,"status":null,"description":"","is_default":true,"zz":[{"a":1}],"Name":5)"));
+    auto with_extras = printer_info_from_value(printer_with(
+        R"(,"status":null,"description":"","is_default":true,"zz":[{"a":1}],"Name":5)"));
     ASSERT_TRUE(with_extras) << with_extras.error();
     EXPECT_FALSE(with_extras->status);
     EXPECT_EQ(with_extras->description, "");
@@ -128,7 +128,8 @@ TEST(PrintRequestReader, ReadsAndRefusesLikeTheRecord) {
         {json::parse(R"({"html":"x","printers":[],"printer_type":5})"),
          "invalid type: integer `5`, expected a string"},
         {json::parse(R"({"html":"x","printers":[{"name":"A"}]})"), "missing field `displayName`"},
-        {json::parse(R"(["x",[]])"), "invalid length 2, expected struct PrintRequest with 3 elements"},
+        {json::parse(R"(["x",[]])"),
+         "invalid length 2, expected struct PrintRequest with 3 elements"},
         {json::parse(R"(["x",[],null,1])"), "invalid length 4, expected fewer elements in array"},
         {json(true), "invalid type: boolean `true`, expected struct PrintRequest"},
     };

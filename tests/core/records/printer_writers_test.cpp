@@ -81,7 +81,10 @@ TEST(PrinterOrderedWriter, PrettyTextForTheConfigurationFile) {
 TEST(PrinterOrderedWriter, ControlCharactersAndBrokenBytes) {
     PrinterInfo printer = discovered(std::string("\b\f\r\t\x01\x1f\x7f\\", 8));
     const std::string text = serialize_printer_list({printer});
-    EXPECT_NE(text.find(R"("name":"\b\f\r\t\u0001\u001f)" "\x7f" R"(\\")"), std::string::npos)
+    EXPECT_NE(text.find(R"("name":"\b\f\r\t\u0001\u001f)"
+                        "\x7f"
+                        R"(\\")"),
+              std::string::npos)
         << text;
     // Bytes that are not UTF-8 never make writing fail.
     printer.name = "a\xff";
