@@ -1,0 +1,38 @@
+#include "bridge/records/ws_request.hpp"
+
+#include "core/records/printer_record_slots.hpp"
+
+namespace korvu {
+
+namespace {
+
+json_read::Slot ws_request_slot(WsRequest& out) {
+    return json_read::record_slot("WsRequest", [&out] {
+        return json_read::RecordSpec{
+            "WsRequest",
+            {
+                {"id", json_read::optional_string_slot(out.id), false},
+                {"command", json_read::string_slot(out.command)},
+                {"html", json_read::optional_string_slot(out.html), false},
+                {"printers", json_read::optional_printer_list_slot(out.printers), false},
+            },
+            // The array form needs all four values.
+            4};
+    });
+}
+
+}  // namespace
+
+Result<WsRequest> parse_ws_request(std::string_view text) {
+    WsRequest request;
+    if (Status status = json_read::read_json_text(text, ws_request_slot(request)); !status) {
+        return failure(std::move(status.error()));
+    }
+    return request;
+}
+
+nlohmann::json request_id_value(const std::optional<std::string>& id) {
+    return id ? nlohmann::json(*id) : nlohmann::json(nullptr);
+}
+
+}  // namespace korvu

@@ -1,0 +1,119 @@
+#include "core/storage/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "core/common/os_error.hpp"
+
+namespace korvu::storage {
+namespace {
+
+// Closes a descriptor when the scope ends unless it was released.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now and reports the result of close().
+    int close() {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+// ".<name>.<16 hex digits>.tmp" beside the target: hidden, and unique enough
+// that concurrent writers of the same file practically never pick the same one
+// (and O_EXCL retries when they do).
+std::filesystem::path temporary_name(const std::filesystem::path& target) {
+    unsigned long long random = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&random), sizeof random) != 1) {
+        random = static_cast<unsigned long long>(
+                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (static_cast<unsigned long long>(::getpid()) << 32);
+    }
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", random);
+    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+}
+
+Status write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return failure(last_os_error_text());
+        }
+        content.remove_prefix(static_cast<size_t>(written));
+    }
+    return {};
+}
+
+// Makes the rename itself durable. Best effort: some file systems refuse
+// fsync on a folder, and the content is already safe either way.
+void sync_folder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Status replace_file_atomically(const std::filesystem::path& target, std::string_view content) {
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = temporary_name(target);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return failure(last_os_error_text());
+    }
+    if (fd < 0) return failure(os_error_text(EEXIST));
+
+    Descriptor file(fd);
+    auto fail = [&](std::string message) -> Status {
+        ::unlink(temporary.c_str());
+        return failure(std::move(message));
+    };
+    if (auto written = write_all(file.get(), content); !written) return fail(written.error());
+    if (::fsync(file.get()) != 0) return fail(last_os_error_text());
+    if (file.close() != 0) return fail(last_os_error_text());
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
+    sync_folder(target.parent_path());
+    return {};
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(last_os_error_text());
+    Descriptor file(fd);
+    std::string content;
+    std::array<char, 16384> buffer{};
+    for (;;) {
+        ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return failure(last_os_error_text());
+        }
+        if (count == 0) break;
+        content.append(buffer.data(), static_cast<size_t>(count));
+    }
+    return content;
+}
+
+}  // namespace korvu::storage

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/common/result.hpp"
+
+namespace korvu::storage {
+
+// Replaces the file at `target` with `content` so that a reader, or a process
+// that dies half-way, only ever leaves the old or the new content behind: the
+// content goes into a new file in the same folder, is flushed to disk, and is
+// then renamed over `target`. The new file is created with mode 0666 less the
+// umask, as a plainly created file would be. The folder must exist.
+// Failures answer the system's error text of the failed call; the temporary
+// file is removed and `target` is left as it was.
+Status replace_file_atomically(const std::filesystem::path& target, std::string_view content);
+
+// Reads a whole file as bytes; the system's error text when it cannot be opened
+// or read (a folder in its place, no permission).
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace korvu::storage

@@ -1,0 +1,36 @@
+#include "core/storage/folder_creation.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/common/os_error.hpp"
+
+namespace korvu::storage {
+namespace {
+
+bool is_folder(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Status create_folder_all(const std::filesystem::path& folder) {
+    if (folder.empty()) return {};
+    if (::mkdir(folder.c_str(), 0777) == 0) return {};
+    int error = errno;
+    if (error != ENOENT) {
+        if (is_folder(folder)) return {};
+        return failure(os_error_text(error));
+    }
+    const auto parent = folder.parent_path();
+    if (parent.empty() || parent == folder) return failure(os_error_text(error));
+    if (auto made = create_folder_all(parent); !made) return made;
+    if (::mkdir(folder.c_str(), 0777) == 0) return {};
+    error = errno;
+    if (is_folder(folder)) return {};
+    return failure(os_error_text(error));
+}
+
+}  // namespace korvu::storage

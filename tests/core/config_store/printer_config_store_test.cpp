@@ -1,0 +1,296 @@
+#include "core/config_store/printer_config_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/discovery/printer_discovery.hpp"
+#include "support/config_home.hpp"
+#include "support/cups_testbed.hpp"
+#include "support/scoped_env.hpp"
+
+namespace korvu {
+namespace {
+
+PrinterInfo config(std::string name, std::string display_name, std::string width = "80") {
+    PrinterInfo printer;
+    printer.name = std::move(name);
+    printer.displayName = std::move(display_name);
+    printer.options = {width, "200", "1", "0", "0", "0", "0", "Portrait", "1"};
+    return printer;
+}
+
+std::vector<std::string> names(const std::vector<PrinterInfo>& printers) {
+    std::vector<std::string> result;
+    for (const auto& printer : printers) result.push_back(printer.name);
+    return result;
+}
+
+// Tests that are not about discovery point it at a scheduler that is not there,
+// which answers no printers at once.
+class NoScheduler {
+  public:
+    NoScheduler() : server_("CUPS_SERVER", (folder_ / "no-such.sock").string()) {}
+
+  private:
+    test::TempDir folder_{"no-cups"};
+    test::ScopedEnv server_;
+};
+
+TEST(PrinterConfigStore, PathIsInTheAppFolderOfTheConfigFolder) {
+    test::ConfigHome home;
+    EXPECT_EQ(printer_configs_path(AppHandle()), home.app_folder() / "printer_configs.json");
+}
+
+TEST(PrinterConfigStore, FirstSaveWithoutPrintersCreatesTheFolderAndAOneEntryFile) {
+    test::ConfigHome home;
+    test::CupsTestbed scheduler({});
+    AppHandle app;
+    EXPECT_TRUE(get_configured_printers(app).empty());
+    EXPECT_TRUE(load_printer_configs(app).empty());
+
+    PrinterInfo printer = config("Office", "Front desk");
+    auto answer = save_printer_config(app, printer);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_TRUE(answer->empty());
+    EXPECT_EQ(load_printer_configs(app), std::vector<PrinterInfo>{printer});
+}
+
+TEST(PrinterConfigStore, FileTextIsTwoSpaceIndentedUtf8WithoutFinalNewline) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    AppHandle app;
+    PrinterInfo first = config("B\xC3\xBCro \"1\"", "K\xC3\xA4sse\n\\ \xE2\x82\xAC");
+    first.status = "idle";
+    first.is_default = true;
+    PrinterInfo second = config("Label", "");
+    second.description = "usb://x";
+    ASSERT_TRUE(save_printer_config(app, first).has_value());
+    ASSERT_TRUE(save_printer_config(app, second).has_value());
+
+    const std::string expected =
+        "[\n"
+        "  {\n"
+        "    \"name\": \"B\xC3\xBCro \\\"1\\\"\",\n"
+        "    \"displayName\": \"K\xC3\xA4sse\\n\\\\ \xE2\x82\xAC\",\n"
+        "    \"options\": {\n"
+        "      \"width\": \"80\",\n"
+        "      \"height\": \"200\",\n"
+        "      \"zoom\": \"1\",\n"
+        "      \"margin_top\": \"0\",\n"
+        "      \"margin_bottom\": \"0\",\n"
+        "      \"margin_left\": \"0\",\n"
+        "      \"margin_right\": \"0\",\n"
+        "      \"orientation\": \"Portrait\",\n"
+        "      \"copies\": \"1\"\n"
+        "    },\n"
+        "    \"status\": \"idle\",\n"
+        "    \"description\": null,\n"
+        "    \"is_default\": true\n"
+        "  },\n"
+        "  {\n"
+        "    \"name\": \"Label\",\n"
+        "    \"displayName\": \"\",\n"
+        "    \"options\": {\n"
+        "      \"width\": \"80\",\n"
+        "      \"height\": \"200\",\n"
+        "      \"zoom\": \"1\",\n"
+        "      \"margin_top\": \"0\",\n"
+        "      \"margin_bottom\": \"0\",\n"
+        "      \"margin_left\": \"0\",\n"
+        "      \"margin_right\": \"0\",\n"
+        "      \"orientation\": \"Portrait\",\n"
+        "      \"copies\": \"1\"\n"
+        "    },\n"
+        "    \"status\": null,\n"
+        "    \"description\": \"usb://x\",\n"
+        "    \"is_default\": false\n"
+        "  }\n"
+        "]";
+    EXPECT_EQ(test::read_text(home.app_folder() / "printer_configs.json"), expected);
+    // Only the data file and its lock file are left; no temporary files.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(home.app_folder())) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"printer_configs.json", "printer_configs.json.lock"}));
+}
+
+TEST(PrinterConfigStore, MergeTakesOptionsAndDisplayNameButKeepsWhatDiscoveryFound) {
+    test::ConfigHome home;
+    test::CupsTestbed scheduler({"A", "B", "C"});
+    AppHandle app;
+
+    PrinterInfo a = config("A", "Kitchen", "58");
+    a.status = "stopped";
+    a.description = "elsewhere";
+    a.is_default = false;
+    ASSERT_TRUE(save_printer_config(app, a).has_value());
+    ASSERT_TRUE(save_printer_config(app, config("B", "", "70")).has_value());
+    auto answer = save_printer_config(app, config("C", "  ", "90"));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+
+    const auto merged = get_configured_printers(app);
+    EXPECT_EQ(*answer, merged);
+    ASSERT_EQ(names(merged), (std::vector<std::string>{"A", "B", "C"}));
+
+    EXPECT_EQ(merged[0].options, a.options);
+    EXPECT_EQ(merged[0].displayName, "Kitchen");
+    EXPECT_EQ(merged[0].status, std::optional<std::string>(""));
+    EXPECT_EQ(merged[0].description, std::optional<std::string>("cups-pdf:/A"));
+    EXPECT_TRUE(merged[0].is_default);
+
+    EXPECT_EQ(merged[1].options.width, "70");
+    EXPECT_EQ(merged[1].displayName, "B");  // an empty saved displayName is not used
+    EXPECT_EQ(merged[2].options.width, "90");
+    EXPECT_EQ(merged[2].displayName, "  ");  // blanks are not empty
+}
+
+TEST(PrinterConfigStore, NamesMatchByteForByte) {
+    test::ConfigHome home;
+    test::CupsTestbed scheduler({"A"});
+    AppHandle app;
+    ASSERT_TRUE(save_printer_config(app, config(" A", "Padded", "11")).has_value());
+    ASSERT_TRUE(save_printer_config(app, config("a", "Lower", "12")).has_value());
+    auto answer = save_printer_config(app, config("Z", "Not a queue", "13"));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+
+    EXPECT_EQ(names(load_printer_configs(app)), (std::vector<std::string>{" A", "a", "Z"}));
+    ASSERT_EQ(names(*answer), std::vector<std::string>{"A"});
+    EXPECT_EQ((*answer)[0].displayName, "A");
+    EXPECT_EQ((*answer)[0].options, default_printer_options());
+}
+
+TEST(PrinterConfigStore, SavingANameAgainReplacesItInPlace) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    AppHandle app;
+    ASSERT_TRUE(save_printer_config(app, config("A", "one")).has_value());
+    ASSERT_TRUE(save_printer_config(app, config("B", "two")).has_value());
+    PrinterInfo again = config("A", "three", "99");
+    ASSERT_TRUE(save_printer_config(app, again).has_value());
+    EXPECT_EQ(load_printer_configs(app), (std::vector<PrinterInfo>{again, config("B", "two")}));
+}
+
+TEST(PrinterConfigStore, FirstOfTwoEntriesWithOneNameCountsAndIsTheOneReplaced) {
+    test::ConfigHome home;
+    test::CupsTestbed scheduler({"A"});
+    AppHandle app;
+    const std::string file =
+        R"([{"name":"A","displayName":"first","options":["1","2","1","0","0","0","0","Portrait","1"]},)"
+        R"({"name":"A","displayName":"second","options":["3","4","1","0","0","0","0","Portrait","1"]}])";
+    test::write_text(home.app_folder() / "printer_configs.json", file);
+
+    auto merged = get_configured_printers(app);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0].displayName, "first");
+    EXPECT_EQ(merged[0].options.width, "1");
+
+    ASSERT_TRUE(save_printer_config(app, config("A", "third", "5")).has_value());
+    const auto saved = load_printer_configs(app);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].displayName, "third");
+    EXPECT_EQ(saved[1].displayName, "second");
+}
+
+TEST(PrinterConfigStore, UnreadableFileCountsAsEmptyAndTheNextSaveReplacesIt) {
+    const std::string entry =
+        R"({"name":"A","displayName":"D","options":["1","2","1","0","0","0","0","Portrait","1"]})";
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", "not json"},
+        {"empty file", ""},
+        {"an object, not an array", entry},
+        {"an entry without options", R"([{"name":"A","displayName":"D"}])"},
+        {"a repeated key", R"([{"name":"A","name":"B","displayName":"D","options":{}}])"},
+        {"text after the array", "[" + entry + "] x"},
+        {"two arrays", "[" + entry + "][]"},
+        {"not UTF-8",
+         "[{\"name\":\"\xFF\",\"displayName\":\"D\",\"options\":"
+         "[\"1\",\"2\",\"1\",\"0\",\"0\",\"0\",\"0\",\"Portrait\",\"1\"]}]"},
+        {"cut off half-way", "[" + entry.substr(0, entry.size() / 2)},
+    };
+    test::ConfigHome home;
+    test::CupsTestbed scheduler({"A"});
+    AppHandle app;
+    const auto path = home.app_folder() / "printer_configs.json";
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        test::write_text(path, text);
+        EXPECT_TRUE(load_printer_configs(app).empty());
+        auto merged = get_configured_printers(app);
+        ASSERT_EQ(merged.size(), 1u);
+        EXPECT_EQ(merged[0].options, default_printer_options());
+        EXPECT_EQ(merged[0].displayName, "A");
+
+        ASSERT_TRUE(save_printer_config(app, config("Other", "O")).has_value());
+        EXPECT_EQ(names(load_printer_configs(app)), std::vector<std::string>{"Other"});
+    }
+}
+
+TEST(PrinterConfigStore, ReadsAFileWithWhiteSpaceAfterTheArray) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    test::write_text(home.app_folder() / "printer_configs.json",
+                     R"([["A","D",["1","2","1","0","0","0","0","Portrait","1"],null,null]])"
+                     "\n \t\r\n");
+    const auto saved = load_printer_configs(AppHandle());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "A");
+    EXPECT_FALSE(saved[0].is_default);
+}
+
+TEST(PrinterConfigStore, AFolderInPlaceOfTheFileReadsAsEmpty) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    std::filesystem::create_directories(home.app_folder() / "printer_configs.json");
+    EXPECT_TRUE(load_printer_configs(AppHandle()).empty());
+}
+
+TEST(PrinterConfigStore, InvalidConfigurationIsAnsweredAndNothingIsWritten) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    PrinterInfo printer = config("", "x", "80mm");
+    auto answer = save_printer_config(AppHandle(), printer);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "Invalid printer configuration: printer name is required");
+    EXPECT_FALSE(std::filesystem::exists(home.config_folder()));
+
+    answer = save_printer_config(AppHandle(), config("P", "x", "80mm"));
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "Invalid printer configuration: width must be a number");
+    EXPECT_FALSE(std::filesystem::exists(home.config_folder()));
+}
+
+TEST(PrinterConfigStore, AFileInPlaceOfTheAppFolderGivesTheSystemErrorText) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    test::write_text(home.app_folder(), "in the way");
+    auto answer = save_printer_config(AppHandle(), config("P", "x"));
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "File exists (os error 17)");
+    EXPECT_EQ(test::read_text(home.app_folder()), "in the way");
+}
+
+TEST(PrinterConfigStore, AFolderInPlaceOfTheFileGivesTheSystemErrorTextOnSave) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    std::filesystem::create_directories(home.app_folder() / "printer_configs.json");
+    auto answer = save_printer_config(AppHandle(), config("P", "x"));
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "Is a directory (os error 21)");
+    // The temporary file did not stay behind.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(home.app_folder())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);  // the folder in the way and the lock file
+}
+
+}  // namespace
+}  // namespace korvu
