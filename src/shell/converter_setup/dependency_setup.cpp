@@ -92,7 +92,8 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
 
     const std::string pin = settings::converter_sha256();
     if (pin.find_first_not_of(" \t\r\n") == std::string::npos) {
-        return failure("No checksum configured for the converter download (KORVU_CONVERTER_SHA256)");
+        return failure(
+            "No checksum configured for the converter download (KORVU_CONVERTER_SHA256)");
     }
 
     if (auto made = create_folders(converter.parent_path(), "Failed to create mac dir"); !made) {

@@ -16,7 +16,7 @@ namespace {
 
 // Closes the descriptor when the download ends, whatever the outcome.
 class OpenFile {
-public:
+  public:
     explicit OpenFile(int fd) : fd_(fd) {}
     ~OpenFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -25,7 +25,7 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 

@@ -13,9 +13,8 @@ namespace {
 constexpr long kMaxRedirects = 10;
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view trim(std::string_view text) {
@@ -42,8 +41,8 @@ struct Transfer {
             block_complete = false;
             const auto blank = line.find(' ');
             if (blank != std::string_view::npos) {
-                answer.status = std::strtol(std::string(line.substr(blank + 1, 3)).c_str(),
-                                            nullptr, 10);
+                answer.status =
+                    std::strtol(std::string(line.substr(blank + 1, 3)).c_str(), nullptr, 10);
             }
             return;
         }
@@ -101,9 +100,13 @@ Result<HttpClient> HttpClient::create() {
     return HttpClient(handle);
 }
 
-Result<HttpAnswer> HttpClient::head(const std::string& url) { return perform(url, true); }
+Result<HttpAnswer> HttpClient::head(const std::string& url) {
+    return perform(url, true);
+}
 
-Result<HttpAnswer> HttpClient::get(const std::string& url) { return perform(url, false); }
+Result<HttpAnswer> HttpClient::get(const std::string& url) {
+    return perform(url, false);
+}
 
 Result<HttpAnswer> HttpClient::perform(const std::string& url, bool head_only) {
     CURL* curl = static_cast<CURL*>(handle_.get());
@@ -132,8 +135,8 @@ Result<HttpAnswer> HttpClient::perform(const std::string& url, bool head_only) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (code == CURLE_OK) return std::move(transfer.answer);
 
-    std::string error_text = error_buffer[0] != '\0' ? std::string(error_buffer)
-                                                      : std::string(curl_easy_strerror(code));
+    std::string error_text =
+        error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
     if (head_only || !transfer.final_head_seen) return failure(std::move(error_text));
     transfer.answer.body_error = std::move(error_text);
     return std::move(transfer.answer);

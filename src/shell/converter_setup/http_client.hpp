@@ -30,7 +30,7 @@ struct HttpAnswer {
 // last body byte) settings::http_total_timeout(), redirects followed up to 10,
 // http and https only. Not shared between threads.
 class HttpClient {
-public:
+  public:
     // Fails with libcurl's text when no handle can be made.
     static Result<HttpClient> create();
 
@@ -43,7 +43,7 @@ public:
     // reported in HttpAnswer::body_error instead.
     Result<HttpAnswer> get(const std::string& url);
 
-private:
+  private:
     struct HandleDeleter {
         void operator()(void* handle) const;
     };

@@ -11,7 +11,7 @@ namespace korvu::converter_setup {
 // write the converter, so one run's download never mixes with another's; a
 // second run waits and then finds the first one's copy installed.
 class InstallLock {
-public:
+  public:
     // Creates the lock file when missing and waits for the lock. Fails with
     // "Failed to lock {path}: {e}".
     static Result<InstallLock> acquire(const std::filesystem::path& path);
@@ -21,7 +21,7 @@ public:
     InstallLock(const InstallLock&) = delete;
     ~InstallLock();
 
-private:
+  private:
     explicit InstallLock(int fd) : fd_(fd) {}
     int fd_;
 };

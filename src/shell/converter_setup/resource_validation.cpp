@@ -18,9 +18,8 @@ namespace {
 std::optional<std::uint64_t> announced_length(const HttpAnswer& answer) {
     const auto value = answer.header("Content-Length");
     if (!value) return std::nullopt;
-    const bool visible = std::ranges::all_of(*value, [](unsigned char c) {
-        return (c >= 0x20 && c < 0x7f) || c == '\t';
-    });
+    const bool visible = std::ranges::all_of(
+        *value, [](unsigned char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; });
     if (!visible) return std::nullopt;
     std::string_view digits = *value;
     if (digits.starts_with('+')) digits.remove_prefix(1);

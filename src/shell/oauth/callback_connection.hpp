@@ -14,7 +14,7 @@ inline constexpr std::string_view kCallbackPage =
 // One accepted connection of the callback server: reads one request and
 // answers it once, then closes.
 class CallbackConnection {
-public:
+  public:
     explicit CallbackConnection(boost::asio::ip::tcp::socket socket);
     ~CallbackConnection();
     CallbackConnection(const CallbackConnection&) = delete;
@@ -30,7 +30,7 @@ public:
     // 500 with an empty body. A failure to send is ignored.
     void send_server_error();
 
-private:
+  private:
     void finish();
 
     boost::asio::ip::tcp::socket socket_;

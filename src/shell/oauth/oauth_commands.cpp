@@ -17,8 +17,8 @@ constexpr auto kLookInterval = std::chrono::milliseconds(100);
 // now + timeout, or nothing when that lies beyond what the clock can hold.
 std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
     const auto now = Clock::now();
-    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Clock::time_point::max() - now);
+    const auto room =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
     if (timeout_ms >= static_cast<std::uint64_t>(room.count())) return std::nullopt;
     return now + std::chrono::milliseconds(timeout_ms);
 }
@@ -51,6 +51,8 @@ OAuthResult wait_for_oauth_callback(std::uint64_t timeout_ms) {
     return OAuthResult::failed("Timeout waiting for OAuth callback");
 }
 
-Result<std::string> listen_for_oauth_redirect() { return receive_oauth_callback(); }
+Result<std::string> listen_for_oauth_redirect() {
+    return receive_oauth_callback();
+}
 
 }  // namespace korvu::oauth

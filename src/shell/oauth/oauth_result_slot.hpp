@@ -10,7 +10,7 @@ namespace korvu::oauth {
 // Holds the latest callback outcome, or nothing, behind one mutex. The lock is
 // held only to copy or replace the content.
 class OAuthResultSlot {
-public:
+  public:
     std::optional<OAuthResult> peek() const {
         std::lock_guard lock(mutex_);
         return value_;
@@ -24,7 +24,7 @@ public:
         value_.reset();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<OAuthResult> value_;
 };

@@ -55,7 +55,7 @@ void write_file(const fs::path& path, const std::string& content, fs::perms mode
 // A home and data folder of its own, a stand-in connectivity endpoint and a
 // stand-in download server offering a runnable converter with its pin.
 class DependencySetup : public ::testing::Test {
-protected:
+  protected:
     DependencySetup() {
         StubRoute ping;
         server.route("/ping", ping);
@@ -70,8 +70,8 @@ protected:
 
     std::vector<std::string> run_texts(Result<SetupOutcome>* outcome) {
         std::vector<std::string> texts;
-        *outcome = initialize_dependencies(
-            [&texts](std::string_view text) { texts.emplace_back(text); });
+        *outcome =
+            initialize_dependencies([&texts](std::string_view text) { texts.emplace_back(text); });
         return texts;
     }
 
@@ -107,17 +107,17 @@ TEST_F(DependencySetup, DownloadsInstallsAndReportsEachStep) {
         {"setup-progress", "\"Installation complete and validated.\""},
     };
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(server.requests(), (std::vector<std::string>{"HEAD /ping",
-                                                           "HEAD /downloads/wkhtmltopdf",
-                                                           "GET /downloads/wkhtmltopdf"}));
+    EXPECT_EQ(server.requests(),
+              (std::vector<std::string>{"HEAD /ping", "HEAD /downloads/wkhtmltopdf",
+                                        "GET /downloads/wkhtmltopdf"}));
 
     struct stat info {};
     ASSERT_EQ(::stat(converter.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
     EXPECT_EQ(read_file(converter), converter_body);
-    const auto ran = process::run(converter.string(), {},
-                                  {process::Stream::Null, process::Stream::Capture,
-                                   process::Stream::Capture});
+    const auto ran =
+        process::run(converter.string(), {},
+                     {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
     ASSERT_TRUE(ran.has_value()) << ran.error();
     EXPECT_TRUE(ran->success());
     EXPECT_EQ(ran->output, "converter-ok\n");
@@ -176,7 +176,8 @@ TEST_F(DependencySetup, FailsOfflineEvenWithAnInstalledCopy) {
     ASSERT_FALSE(answer.has_value());
     const std::string prefix =
         "Failed to initialize dependencies: No internet connectivity detected. Last error: "
-        "Failed to connect to " + third + ": ";
+        "Failed to connect to " +
+        third + ": ";
     EXPECT_TRUE(answer.error().starts_with(prefix)) << answer.error();
     EXPECT_EQ(payloads, std::vector<std::string>{"\"Checking internet connection...\""});
     EXPECT_EQ(read_file(converter), installed);

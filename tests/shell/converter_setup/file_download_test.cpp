@@ -37,7 +37,7 @@ StubRoute body_route(std::string body, int status = 200, std::string reason = "O
 }
 
 class FileDownload : public ::testing::Test {
-protected:
+  protected:
     std::string url() const { return server.url("/file"); }
 
     test::TempDir folder{"korvu-download"};
@@ -94,8 +94,9 @@ TEST_F(FileDownload, LeavesAnEmptyFileBehindATooSmallBody) {
 
     const auto downloaded = download_file(url(), target, kMinimum, sha256_hex(small));
     ASSERT_FALSE(downloaded.has_value());
-    EXPECT_EQ(downloaded.error(), "Downloaded file from " + url() + " is too small (4095 bytes, "
-                                  "minimum 4096)");
+    EXPECT_EQ(downloaded.error(), "Downloaded file from " + url() +
+                                      " is too small (4095 bytes, "
+                                      "minimum 4096)");
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 0u);
 }
@@ -143,8 +144,8 @@ TEST_F(FileDownload, SplitsTheTotalTimeOutByWhereItStrikes) {
     second.route("/file", slow_body);
     downloaded = download_file(second.url("/file"), target, kMinimum, pin);
     ASSERT_FALSE(downloaded.has_value());
-    EXPECT_TRUE(downloaded.error().starts_with("Failed to read content from " +
-                                               second.url("/file") + ": "))
+    EXPECT_TRUE(
+        downloaded.error().starts_with("Failed to read content from " + second.url("/file") + ": "))
         << downloaded.error();
 }
 

@@ -81,8 +81,10 @@ TEST(CheckInternetConnection, NamesTheStatusOfALastEndpointThatRefuses) {
 
     const auto checked = check_internet_connection();
     ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(checked.error(), "No internet connectivity detected. Last error: HTTP 503 Service "
-                               "Unavailable from " + server.url("/down"));
+    EXPECT_EQ(checked.error(),
+              "No internet connectivity detected. Last error: HTTP 503 Service "
+              "Unavailable from " +
+                  server.url("/down"));
 }
 
 TEST(CheckInternetConnection, TimesOutAnEndpointThatNeverAnswers) {
@@ -95,8 +97,10 @@ TEST(CheckInternetConnection, TimesOutAnEndpointThatNeverAnswers) {
 
     const auto checked = check_internet_connection();
     ASSERT_FALSE(checked.has_value());
-    EXPECT_TRUE(checked.error().starts_with("No internet connectivity detected. Last error: "
-                                            "Failed to connect to " + server.url("/slow") + ": "))
+    EXPECT_TRUE(
+        checked.error().starts_with("No internet connectivity detected. Last error: "
+                                    "Failed to connect to " +
+                                    server.url("/slow") + ": "))
         << checked.error();
 }
 
@@ -114,7 +118,8 @@ StubRoute head_with_length(std::optional<std::string> length) {
 
 TEST(ValidateResourceAvailability, JudgesEachStatusAndAnnouncedLength) {
     const std::vector<ResourceCase> cases = {
-        {"1023 bytes", head_with_length("1023"), "Resource at {url} appears too small (1023 bytes)"},
+        {"1023 bytes", head_with_length("1023"),
+         "Resource at {url} appears too small (1023 bytes)"},
         {"0 bytes", head_with_length("0"), "Resource at {url} appears too small (0 bytes)"},
         {"1024 bytes", head_with_length("1024"), ""},
         {"no length", head_with_length(""), ""},

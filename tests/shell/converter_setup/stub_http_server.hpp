@@ -38,7 +38,7 @@ struct StubRoute {
 // a table of routes (404 for unknown paths), one connection at a time, with
 // "Connection: close". Records "METHOD target" of every request.
 class StubHttpServer {
-public:
+  public:
     StubHttpServer() : acceptor_(context_) {
         using tcp = boost::asio::ip::tcp;
         const tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), 0);
@@ -73,14 +73,14 @@ public:
     }
     unsigned short port() const { return port_; }
 
-private:
+  private:
     void accept_next() {
-        acceptor_.async_accept([this](boost::system::error_code error,
-                                      boost::asio::ip::tcp::socket socket) {
-            if (error) return;
-            serve(socket);
-            accept_next();
-        });
+        acceptor_.async_accept(
+            [this](boost::system::error_code error, boost::asio::ip::tcp::socket socket) {
+                if (error) return;
+                serve(socket);
+                accept_next();
+            });
     }
 
     void serve(boost::asio::ip::tcp::socket& socket) {
@@ -142,8 +142,7 @@ private:
 // A loopback address where nothing listens: a port that was just free.
 inline std::string closed_loopback_url(const std::string& path) {
     boost::asio::io_context context;
-    boost::asio::ip::tcp::acceptor acceptor(
-        context, {boost::asio::ip::address_v4::loopback(), 0});
+    boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::address_v4::loopback(), 0});
     const auto port = acceptor.local_endpoint().port();
     acceptor.close();
     return "http://127.0.0.1:" + std::to_string(port) + path;

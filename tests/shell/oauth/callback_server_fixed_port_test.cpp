@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/process/process_runner.hpp"
 #include "shell/oauth/callback_server.hpp"
 #include "shell/oauth/oauth_commands.hpp"
 #include "shell/oauth/oauth_result_slot.hpp"
+#include "support/temp_dir.hpp"
 
 namespace korvu::oauth {
 namespace {
@@ -89,9 +91,10 @@ TEST(OAuthCallbackServer, AnswersEachKindOfCallback) {
         {"none", get("/auth"), 200, false, "Missing authorization code"},
         {"repeated code", get("/auth?code=one&code=two"), 200, true, "two"},
         {"percent-encoded", get("/auth?code=4%2F0A%2Bb%20c"), 200, true, "4/0A+b c"},
-        {"post", "POST /auth?code=posted HTTP/1.1\r\nHost: 127.0.0.1:5173\r\n"
-                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 14\r\n\r\n"
-                 "code=from-body",
+        {"post",
+         "POST /auth?code=posted HTTP/1.1\r\nHost: 127.0.0.1:5173\r\n"
+         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 14\r\n\r\n"
+         "code=from-body",
          200, true, "posted"},
         {"http/1.0", "GET /auth?code=old HTTP/1.0\r\n\r\n", 200, true, "old"},
         {"characters browsers leave raw", get("/auth?state={\"a\":[1]}&code=q|x^y"), 200, true,
@@ -192,6 +195,26 @@ TEST(OAuthCallbackServer, ChecksTheStateGivenAtStartAndEmptiesTheSlot) {
     const auto result = wait_for_oauth_callback(10'000);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.code, "mine");
+}
+
+TEST(OAuthCallbackServer, ServesARedirectFromARealBrowser) {
+    test::TempDir profile("korvu-chromium");
+    start_oauth_server("browser-state");
+
+    const auto browser = process::run(
+        "/usr/bin/chromium",
+        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--no-first-run",
+         "--user-data-dir=" + profile.path().string(), "--dump-dom",
+         "http://127.0.0.1:5173/auth?state=browser-state&code=4%2F0Ab%2Bc"},
+        {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
+    ASSERT_TRUE(browser.has_value()) << browser.error();
+    EXPECT_NE(browser->output.find("Login complete. You can close this tab."), std::string::npos)
+        << browser->output << browser->error;
+
+    const auto result = wait_for_oauth_callback(30'000);
+    EXPECT_TRUE(result.success) << result.error.value_or("");
+    EXPECT_EQ(result.code, "4/0Ab+c");
 }
 
 }  // namespace

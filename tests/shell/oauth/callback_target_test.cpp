@@ -74,8 +74,8 @@ TEST(CallbackTarget, AnExpectedStateMustBeCarriedExactly) {
     };
     EXPECT_EQ(outcome_of("/auth?code=c&state=s-123").value_or("failed"), "c");
     EXPECT_EQ(outcome_of("/auth?state=s%2D123&code=c").value_or("failed"), "c");
-    for (const std::string target : {"/auth?code=c&state=other", "/auth?code=c",
-                                     "/auth?error=denied&state=S-123"}) {
+    for (const std::string target :
+         {"/auth?code=c&state=other", "/auth?code=c", "/auth?error=denied&state=S-123"}) {
         SCOPED_TRACE(target);
         const auto outcome = outcome_of(target);
         ASSERT_FALSE(outcome.has_value());
