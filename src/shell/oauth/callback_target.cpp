@@ -17,34 +17,14 @@ bool is_hex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// What RFC 3986 allows unescaped in a path segment, query or fragment.
+// What RFC 3986 allows unescaped in a path segment, query or fragment:
+// unreserved characters, sub-delims, ":", "@", "/", and "?" outside the path.
 bool allowed_unescaped(char c, Component component) {
-    if (std::isalnum(static_cast<unsigned char>(c))) return true;
-    switch (c) {
-        case '-':
-        case '.':
-        case '_':
-        case '~':  // unreserved
-        case '!':
-        case '$':
-        case '&':
-        case '\'':
-        case '(':
-        case ')':  // sub-delims
-        case '*':
-        case '+':
-        case ',':
-        case ';':
-        case '=':
-        case ':':
-        case '@':
-        case '/':
-            return true;
-        case '?':
-            return component != Component::Path;
-        default:
-            return false;
+    constexpr std::string_view kMarks = "-._~!$&'()*+,;=:@/";
+    if (std::isalnum(static_cast<unsigned char>(c)) || kMarks.find(c) != std::string_view::npos) {
+        return true;
     }
+    return c == '?' && component != Component::Path;
 }
 
 // Brings a target a browser-grade (WHATWG) parser would take into the stricter
