@@ -10,6 +10,7 @@
 #include "core/common/os_error.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/settings/settings.hpp"
+#include "core/storage/folder_creation.hpp"
 #include "shell/converter_setup/connectivity_check.hpp"
 #include "shell/converter_setup/file_download.hpp"
 #include "shell/converter_setup/install_lock.hpp"
@@ -27,9 +28,9 @@ void report(const ProgressCallback& progress, std::string_view text) {
 }
 
 Status create_folders(const fs::path& folder, const std::string& what) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return failure(what + ": " + os_error_text(error));
+    if (auto made = storage::create_folder_all(folder); !made) {
+        return failure(what + ": " + made.error());
+    }
     return {};
 }
 
