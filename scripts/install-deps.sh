@@ -12,7 +12,7 @@ packages=(
     # printing
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils wkhtmltopdf
     # tests: a real browser, TLS stand-ins, a display
-    chromium openssl python3 xvfb util-linux
+    chromium openssl python3 xvfb util-linux locales
 )
 
 missing=()

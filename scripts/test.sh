@@ -11,6 +11,8 @@ bash "$root/scripts/build.sh"
 
 export KORVU_TEST_ROOT
 KORVU_TEST_ROOT=$(mktemp -d /tmp/korvu-tests-XXXXXX)
+# The schedulers' filters run as user lp and must reach their testbed folders.
+chmod 0755 "$KORVU_TEST_ROOT"
 
 cleanup() {
     # Every scheduler a test started has its pid file below the test root.

@@ -9,6 +9,8 @@ BridgeReply& BridgeReply::set(const std::string& key, nlohmann::json value) {
     return *this;
 }
 
-std::string BridgeReply::to_json_text() const { return to_compact_json_text(object_); }
+std::string BridgeReply::to_json_text() const {
+    return to_compact_json_text(object_);
+}
 
 }  // namespace korvu

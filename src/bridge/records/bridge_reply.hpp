@@ -8,14 +8,14 @@ namespace korvu {
 // The reply object of both bridge transports, built key by key in any order
 // and written as compact JSON with its keys in ascending byte order.
 class BridgeReply {
-public:
+  public:
     // Sets `key` (replacing an earlier value of the same key).
     BridgeReply& set(const std::string& key, nlohmann::json value);
 
     const nlohmann::json& value() const { return object_; }
     std::string to_json_text() const;
 
-private:
+  private:
     nlohmann::json object_ = nlohmann::json::object();
 };
 

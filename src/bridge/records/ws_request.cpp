@@ -8,7 +8,7 @@ namespace {
 
 json_read::Slot ws_request_slot(WsRequest& out) {
     return json_read::record_slot("WsRequest", [&out] {
-        return json_read::RecordSpec{
+        return json_read::RecordShape{
             "WsRequest",
             {
                 {"id", json_read::optional_string_slot(out.id), false},

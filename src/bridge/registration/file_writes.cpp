@@ -1,7 +1,6 @@
 #include "bridge/registration/file_writes.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,41 +9,6 @@
 #include "core/common/utf8.hpp"
 
 namespace korvu::registration {
-namespace {
-
-bool is_folder(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// mkdir for one level; 0 on success or when a folder is already there, else
-// the errno of the failure.
-int make_one_folder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0777) == 0) return 0;
-    const int error = errno;
-    if (is_folder(folder)) return 0;
-    return error;
-}
-
-// Makes `folder`, making a missing parent first when mkdir says one is missing.
-int make_folder_all(const std::filesystem::path& folder) {
-    if (folder.empty()) return 0;
-    const int first = make_one_folder(folder);
-    if (first != ENOENT) return first;
-    const auto parent = folder.parent_path();
-    if (parent.empty() || parent == folder) return first;
-    if (const int error = make_folder_all(parent); error != 0) return error;
-    return make_one_folder(folder);
-}
-
-}  // namespace
-
-Status create_folder_all(const std::filesystem::path& folder) {
-    if (const int error = make_folder_all(folder); error != 0) {
-        return failure(os_error_text(error));
-    }
-    return {};
-}
 
 Status write_whole_file(const std::filesystem::path& file, std::string_view text) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -6,13 +6,14 @@
 #include "bridge/registration/file_writes.hpp"
 #include "bridge/registration/host_manifest.hpp"
 #include "core/platform/platform_paths.hpp"
+#include "core/storage/folder_creation.hpp"
 
 namespace korvu {
 namespace {
 
-using registration::create_folder_all;
 using registration::display_path;
 using registration::write_whole_file;
+using storage::create_folder_all;
 
 // The messages of one manifest form's browser folders.
 struct BrowserMessages {

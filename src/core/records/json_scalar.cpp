@@ -14,8 +14,8 @@ std::string float_text(double value) {
     // Shortest digits that read back to the same value, then laid out without
     // an exponent.
     char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific);
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     std::string result;
     if (!text.empty() && text.front() == '-') {
@@ -93,13 +93,26 @@ std::string quoted_debug_text(std::string_view text) {
             continue;
         }
         switch (code) {
-            case U'\0': out += "\\0"; continue;
-            case U'\t': out += "\\t"; continue;
-            case U'\r': out += "\\r"; continue;
-            case U'\n': out += "\\n"; continue;
-            case U'\\': out += "\\\\"; continue;
-            case U'"': out += "\\\""; continue;
-            default: break;
+            case U'\0':
+                out += "\\0";
+                continue;
+            case U'\t':
+                out += "\\t";
+                continue;
+            case U'\r':
+                out += "\\r";
+                continue;
+            case U'\n':
+                out += "\\n";
+                continue;
+            case U'\\':
+                out += "\\\\";
+                continue;
+            case U'"':
+                out += "\\\"";
+                continue;
+            default:
+                break;
         }
         if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) {
             char buffer[16];
@@ -115,20 +128,27 @@ std::string quoted_debug_text(std::string_view text) {
 
 std::string describe_found(const Scalar& value) {
     switch (value.kind) {
-        case Scalar::Kind::null: return "null";
-        case Scalar::Kind::boolean: return value.boolean ? "boolean `true`" : "boolean `false`";
+        case Scalar::Kind::null:
+            return "null";
+        case Scalar::Kind::boolean:
+            return value.boolean ? "boolean `true`" : "boolean `false`";
         case Scalar::Kind::unsigned_integer:
             return "integer `" + std::to_string(value.unsigned_integer) + "`";
         case Scalar::Kind::signed_integer:
             return "integer `" + std::to_string(value.signed_integer) + "`";
-        case Scalar::Kind::floating: return "floating point `" + float_text(value.floating) + "`";
-        case Scalar::Kind::string: return "string " + quoted_debug_text(value.string);
-        case Scalar::Kind::bytes: return "byte array";
+        case Scalar::Kind::floating:
+            return "floating point `" + float_text(value.floating) + "`";
+        case Scalar::Kind::string:
+            return "string " + quoted_debug_text(value.string);
+        case Scalar::Kind::bytes:
+            return "byte array";
     }
     return "null";
 }
 
-std::string_view describe_container(bool is_object) { return is_object ? "map" : "sequence"; }
+std::string_view describe_container(bool is_object) {
+    return is_object ? "map" : "sequence";
+}
 
 std::string invalid_type_message(std::string_view found, std::string_view expected) {
     return "invalid type: " + std::string(found) + ", expected " + std::string(expected);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/utf8.hpp"
+
 namespace korvu::json_read {
 
 std::string position_suffix(std::string_view text, std::size_t offset) {
@@ -18,7 +20,9 @@ std::string position_suffix(std::string_view text, std::size_t offset) {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
 
 std::size_t skip_blanks(std::string_view text, std::size_t i) {
     while (i < text.size() && is_blank(text[i])) ++i;
@@ -27,7 +31,7 @@ std::size_t skip_blanks(std::string_view text, std::size_t i) {
 
 // Hands the single value of a document to the caller's slot.
 class RootFrame final : public Frame {
-public:
+  public:
     explicit RootFrame(const Slot& slot) : slot_(slot) {}
     Status key(std::string, const Cursor&) override { return {}; }
     Status scalar(Scalar&& value, const Cursor& cursor) override {
@@ -38,7 +42,7 @@ public:
     }
     Status close(const Cursor&) override { return {}; }
 
-private:
+  private:
     const Slot& slot_;
 };
 
@@ -47,7 +51,7 @@ private:
 // Positions of the token the parser reported last, in serde_json's manner: a
 // fault is placed after the bytes consumed when it was found.
 class TextCursor final : public Cursor {
-public:
+  public:
     explicit TextCursor(std::string_view text) : text_(text) {}
 
     std::string at_end(std::string message) const override {
@@ -69,7 +73,7 @@ public:
         end_ = end;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -77,7 +81,7 @@ private:
 
 // Walks the text for the parser, counting the bytes it has taken.
 class CountingIterator {
-public:
+  public:
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
     using difference_type = std::ptrdiff_t;
@@ -100,14 +104,14 @@ public:
     }
     bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
 
-private:
+  private:
     const char* at_ = nullptr;
     std::size_t* taken_ = nullptr;
 };
 
 // Receives the parser's events and feeds them to the frames.
 class TextReader {
-public:
+  public:
     using json = nlohmann::json;
 
     TextReader(std::string_view text, const Slot& root) : text_(text), cursor_(text), root_(root) {}
@@ -167,11 +171,12 @@ public:
         std::size_t reason = what.find("column ");
         reason = reason == std::string::npos ? what.find("] ") : what.find(": ", reason);
         if (reason != std::string::npos) what = what.substr(reason + 2);
-        failure_ = what + position_suffix(text_, taken_);
+        // The parser quotes the bytes it read last, which need not be UTF-8.
+        failure_ = utf8_lossy(what) + position_suffix(text_, taken_);
         return false;
     }
 
-private:
+  private:
     // Strings and literals end where the parser stopped reading.
     std::pair<std::size_t, std::size_t> literal_end() const { return {value_begin(), taken_}; }
 
@@ -179,8 +184,8 @@ private:
     std::pair<std::size_t, std::size_t> number_end() const {
         const std::size_t begin = value_begin();
         std::size_t end = begin;
-        while (end < text_.size() && std::string_view("+-.eE0123456789").find(text_[end]) !=
-                                         std::string_view::npos) {
+        while (end < text_.size() &&
+               std::string_view("+-.eE0123456789").find(text_[end]) != std::string_view::npos) {
             ++end;
         }
         return {begin, end};
@@ -251,7 +256,7 @@ private:
 // ---- parsed values ----------------------------------------------------------
 
 class ValueCursor final : public Cursor {
-public:
+  public:
     std::string at_end(std::string message) const override { return message; }
     std::string at_begin(std::string message) const override { return message; }
     std::string after_key(std::string message) const override { return message; }
@@ -287,8 +292,11 @@ Scalar scalar_of(const nlohmann::json& value) {
             s.kind = Scalar::Kind::string;
             s.string = value.get<std::string>();
             break;
-        case nlohmann::json::value_t::binary: s.kind = Scalar::Kind::bytes; break;
-        default: break;  // null, discarded
+        case nlohmann::json::value_t::binary:
+            s.kind = Scalar::Kind::bytes;
+            break;
+        default:
+            break;  // null, discarded
     }
     return s;
 }
@@ -329,12 +337,12 @@ Status read_json_text(std::string_view text, const Slot& root) {
     TextReader reader(text, root);
     const CountingIterator first(text.data(), reader.taken());
     const CountingIterator last(text.data() + text.size(), reader.taken());
-    const bool parsed = nlohmann::json::sax_parse(first, last, &reader,
-                                                  nlohmann::json::input_format_t::json,
-                                                  /*strict=*/false);
+    const bool parsed =
+        nlohmann::json::sax_parse(first, last, &reader, nlohmann::json::input_format_t::json,
+                                  /*strict=*/false);
     if (!parsed) {
         return failure(reader.fault().value_or("unreadable JSON text" +
-                                                 position_suffix(text, *reader.taken())));
+                                               position_suffix(text, *reader.taken())));
     }
     const std::size_t rest = skip_blanks(text, reader.value_end());
     if (rest < text.size()) return failure("trailing characters" + position_suffix(text, rest + 1));

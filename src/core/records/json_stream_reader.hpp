@@ -20,7 +20,7 @@ namespace korvu::json_read {
 
 // Where the reader stands when a frame is called, and how it words a fault.
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
 
     // Fault found at the end of the value or token just read: a scalar of the
@@ -49,7 +49,7 @@ struct Slot {
 
 // Reads the content of one open container.
 class Frame {
-public:
+  public:
     virtual ~Frame() = default;
     // The next key of an object (never called for arrays).
     virtual Status key(std::string key, const Cursor& cursor) = 0;

@@ -18,7 +18,7 @@ Result<T> read_value(const nlohmann::json& value, Slot (*make_slot)(T&)) {
 
 Slot print_request_slot(PrintRequest& out) {
     return json_read::record_slot("PrintRequest", [&out] {
-        return json_read::RecordSpec{
+        return json_read::RecordShape{
             "PrintRequest",
             {
                 {"html", json_read::string_slot(out.html)},

@@ -4,35 +4,35 @@ namespace korvu::json_read {
 
 Slot printer_options_slot(PrinterOptions& out) {
     return record_slot("PrinterOptions", [&out] {
-        return RecordSpec{"PrinterOptions",
-                          {
-                              {"width", string_slot(out.width)},
-                              {"height", string_slot(out.height)},
-                              {"zoom", string_slot(out.zoom)},
-                              {"margin_top", string_slot(out.margin_top)},
-                              {"margin_bottom", string_slot(out.margin_bottom)},
-                              {"margin_left", string_slot(out.margin_left)},
-                              {"margin_right", string_slot(out.margin_right)},
-                              {"orientation", string_slot(out.orientation)},
-                              {"copies", string_slot(out.copies)},
-                          },
-                          9};
+        return RecordShape{"PrinterOptions",
+                           {
+                               {"width", string_slot(out.width)},
+                               {"height", string_slot(out.height)},
+                               {"zoom", string_slot(out.zoom)},
+                               {"margin_top", string_slot(out.margin_top)},
+                               {"margin_bottom", string_slot(out.margin_bottom)},
+                               {"margin_left", string_slot(out.margin_left)},
+                               {"margin_right", string_slot(out.margin_right)},
+                               {"orientation", string_slot(out.orientation)},
+                               {"copies", string_slot(out.copies)},
+                           },
+                           9};
     });
 }
 
 Slot printer_info_slot(PrinterInfo& out) {
     return record_slot("PrinterInfo", [&out] {
-        return RecordSpec{"PrinterInfo",
-                          {
-                              {"name", string_slot(out.name)},
-                              {"displayName", string_slot(out.displayName)},
-                              {"options", printer_options_slot(out.options)},
-                              {"status", optional_string_slot(out.status), false},
-                              {"description", optional_string_slot(out.description), false},
-                              {"is_default", bool_slot(out.is_default), false},
-                          },
-                          // The array form may leave off `is_default` only.
-                          5};
+        return RecordShape{"PrinterInfo",
+                           {
+                               {"name", string_slot(out.name)},
+                               {"displayName", string_slot(out.displayName)},
+                               {"options", printer_options_slot(out.options)},
+                               {"status", optional_string_slot(out.status), false},
+                               {"description", optional_string_slot(out.description), false},
+                               {"is_default", bool_slot(out.is_default), false},
+                           },
+                           // The array form may leave off `is_default` only.
+                           5};
     });
 }
 

@@ -25,20 +25,22 @@ Slot skipping_slot() {
             [](bool, const Cursor&) -> Result<FramePtr> { return FramePtr{}; }};
 }
 
-std::string struct_expectation(std::string_view name) { return "struct " + std::string(name); }
+std::string struct_expectation(std::string_view name) {
+    return "struct " + std::string(name);
+}
 
 class RecordObjectFrame final : public Frame {
-public:
-    explicit RecordObjectFrame(RecordSpec spec)
-        : spec_(std::move(spec)), seen_(spec_.fields.size(), false), ignored_(skipping_slot()) {}
+  public:
+    explicit RecordObjectFrame(RecordShape shape)
+        : shape_(std::move(shape)), seen_(shape_.fields.size(), false), ignored_(skipping_slot()) {}
 
     Status key(std::string key, const Cursor& cursor) override {
         current_ = &ignored_;
-        for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-            if (spec_.fields[i].key != key) continue;
+        for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
+            if (shape_.fields[i].key != key) continue;
             if (seen_[i]) return failure(cursor.after_key(duplicate_field_message(key)));
             seen_[i] = true;
-            current_ = &spec_.fields[i].slot;
+            current_ = &shape_.fields[i].slot;
             break;
         }
         return {};
@@ -50,50 +52,50 @@ public:
         return current_->open(is_object, cursor);
     }
     Status close(const Cursor& cursor) override {
-        for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-            if (spec_.fields[i].required && !seen_[i]) {
-                return failure(cursor.at_end(missing_field_message(spec_.fields[i].key)));
+        for (std::size_t i = 0; i < shape_.fields.size(); ++i) {
+            if (shape_.fields[i].required && !seen_[i]) {
+                return failure(cursor.at_end(missing_field_message(shape_.fields[i].key)));
             }
         }
         return {};
     }
 
-private:
-    RecordSpec spec_;
+  private:
+    RecordShape shape_;
     std::vector<bool> seen_;
     Slot ignored_;
     const Slot* current_ = nullptr;
 };
 
 class RecordArrayFrame final : public Frame {
-public:
-    explicit RecordArrayFrame(RecordSpec spec) : spec_(std::move(spec)) {}
+  public:
+    explicit RecordArrayFrame(RecordShape shape) : shape_(std::move(shape)) {}
 
     Status key(std::string, const Cursor&) override { return {}; }
     Status scalar(Scalar&& value, const Cursor& cursor) override {
-        if (read_ == spec_.fields.size()) return failure(cursor.extra_element());
-        return spec_.fields[read_++].slot.scalar(std::move(value), cursor);
+        if (read_ == shape_.fields.size()) return failure(cursor.extra_element());
+        return shape_.fields[read_++].slot.scalar(std::move(value), cursor);
     }
     Result<FramePtr> open(bool is_object, const Cursor& cursor) override {
-        if (read_ == spec_.fields.size()) return failure(cursor.extra_element());
-        return spec_.fields[read_++].slot.open(is_object, cursor);
+        if (read_ == shape_.fields.size()) return failure(cursor.extra_element());
+        return shape_.fields[read_++].slot.open(is_object, cursor);
     }
     Status close(const Cursor& cursor) override {
-        if (read_ < spec_.required_elements) {
+        if (read_ < shape_.required_elements) {
             return failure(cursor.at_end(invalid_length_message(
-                read_, struct_expectation(spec_.name) + " with " +
-                           std::to_string(spec_.fields.size()) + " elements")));
+                read_, struct_expectation(shape_.name) + " with " +
+                           std::to_string(shape_.fields.size()) + " elements")));
         }
         return {};
     }
 
-private:
-    RecordSpec spec_;
+  private:
+    RecordShape shape_;
     std::size_t read_ = 0;
 };
 
 class ListFrame final : public Frame {
-public:
+  public:
     explicit ListFrame(std::function<Slot()> element) : element_(std::move(element)) {}
 
     Status key(std::string, const Cursor&) override { return {}; }
@@ -107,7 +109,7 @@ public:
     }
     Status close(const Cursor&) override { return {}; }
 
-private:
+  private:
     std::function<Slot()> element_;
     Slot slot_;
 };
@@ -157,19 +159,21 @@ Slot bool_slot(bool& out) {
             }};
 }
 
-Slot ignored_slot() { return skipping_slot(); }
-
-FramePtr record_frame(bool is_object, RecordSpec spec, const Cursor&) {
-    if (is_object) return std::make_unique<RecordObjectFrame>(std::move(spec));
-    return std::make_unique<RecordArrayFrame>(std::move(spec));
+Slot ignored_slot() {
+    return skipping_slot();
 }
 
-Slot record_slot(std::string_view name, std::function<RecordSpec()> make_spec) {
+FramePtr record_frame(bool is_object, RecordShape shape, const Cursor&) {
+    if (is_object) return std::make_unique<RecordObjectFrame>(std::move(shape));
+    return std::make_unique<RecordArrayFrame>(std::move(shape));
+}
+
+Slot record_slot(std::string_view name, std::function<RecordShape()> make_shape) {
     return {[name](Scalar&& value, const Cursor& cursor) -> Status {
                 return refuse_scalar(value, struct_expectation(name), cursor);
             },
-            [make_spec](bool is_object, const Cursor& cursor) -> Result<FramePtr> {
-                return record_frame(is_object, make_spec(), cursor);
+            [make_shape](bool is_object, const Cursor& cursor) -> Result<FramePtr> {
+                return record_frame(is_object, make_shape(), cursor);
             }};
 }
 

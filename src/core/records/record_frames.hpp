@@ -37,17 +37,17 @@ struct RecordField {
 // an array (the values in declaration order; fewer than `required_elements`
 // refused with "invalid length <n>, expected struct <name> with <count> elements";
 // more than the fields refused).
-struct RecordSpec {
+struct RecordShape {
     std::string_view name;  // "PrinterInfo"
     std::vector<RecordField> fields;
     std::size_t required_elements = 0;
 };
 
 // The frame that reads a record container just opened, and the slot that
-// takes a record (anything else refused with "struct <name>"); `make_spec`
+// takes a record (anything else refused with "struct <name>"); `make_shape`
 // builds the fields when a container opens.
-FramePtr record_frame(bool is_object, RecordSpec spec, const Cursor& cursor);
-Slot record_slot(std::string_view name, std::function<RecordSpec()> make_spec);
+FramePtr record_frame(bool is_object, RecordShape shape, const Cursor& cursor);
+Slot record_slot(std::string_view name, std::function<RecordShape()> make_shape);
 
 // A list: an array whose elements each go to the slot that `element` makes
 // (called once per element); anything else is refused with "a sequence".

@@ -7,6 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "core/process/process_runner.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
 namespace korvu {
 namespace {
 
@@ -89,9 +93,16 @@ TEST(ParseDecimalLiteral, AnswersTheNearestDouble) {
 }
 
 TEST(ParseDecimalLiteral, IgnoresTheProcessLocale) {
-    // A locale with a decimal comma must not change how "2.5" reads.
-    const char* chosen = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (chosen == nullptr) GTEST_SKIP() << "no German locale installed";
+    // A German locale, built into a private folder, has a decimal comma; it must
+    // not change how "2.5" reads once a program has chosen it.
+    test::TempDir locales("locales");
+    auto built = process::run(
+        "localedef", {"-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
+        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
+    if (!built || !built->success()) GTEST_SKIP() << "localedef cannot build de_DE here";
+    test::ScopedEnv locale_path("LOCPATH", locales.path().string());
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     EXPECT_EQ(parse_decimal_literal("2.5"), 2.5);
     EXPECT_EQ(parse_decimal_literal("2,5"), std::nullopt);
     std::setlocale(LC_NUMERIC, "C");

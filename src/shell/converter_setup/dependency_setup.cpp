@@ -1,0 +1,118 @@
+#include "shell/converter_setup/dependency_setup.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/common/os_error.hpp"
+#include "core/platform/platform_paths.hpp"
+#include "core/settings/settings.hpp"
+#include "core/storage/folder_creation.hpp"
+#include "shell/converter_setup/connectivity_check.hpp"
+#include "shell/converter_setup/file_download.hpp"
+#include "shell/converter_setup/install_lock.hpp"
+#include "shell/converter_setup/resource_validation.hpp"
+
+namespace korvu::converter_setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLockFileName = ".install.lock";
+
+void report(const ProgressCallback& progress, std::string_view text) {
+    if (progress) progress(text);
+}
+
+Status create_folders(const fs::path& folder, const std::string& what) {
+    if (auto made = storage::create_folder_all(folder); !made) {
+        return failure(what + ": " + made.error());
+    }
+    return {};
+}
+
+// Keeps an installed copy that is large enough (answers true) and deletes one
+// that is not.
+Result<bool> keep_installed_copy(const fs::path& converter) {
+    std::error_code ignored;
+    if (!fs::exists(converter, ignored)) return false;
+    const std::string path_text = converter.string();
+    struct stat info {};
+    if (::stat(converter.c_str(), &info) != 0) {
+        return failure("Failed to get metadata for " + path_text + ": " + last_os_error_text());
+    }
+    if (static_cast<std::uint64_t>(info.st_size) >= kMinimumConverterSize) return true;
+    if (::unlink(converter.c_str()) != 0) {
+        return failure("Failed to remove invalid file " + path_text + ": " + last_os_error_text());
+    }
+    return false;
+}
+
+Status make_executable(const fs::path& converter) {
+    struct stat info {};
+    if (::stat(converter.c_str(), &info) != 0) {
+        return failure("Failed to get metadata: " + last_os_error_text());
+    }
+    if (::chmod(converter.c_str(), 0755) != 0) {
+        return failure("Failed to set permissions: " + last_os_error_text());
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
+    report(progress, kProgressCheckingConnection);
+    if (auto online = check_internet_connection(); !online) return failure(online.error());
+
+    report(progress, kProgressValidatingResource);
+    if (auto offered = validate_resource_availability(); !offered) {
+        return failure(offered.error());
+    }
+
+    const auto data = platform::data_folder();
+    if (!data) return failure("Failed to get app data directory");
+    const fs::path converter = platform::converter_path(*data);
+    const fs::path dependencies = *data / std::string(platform::kAppFolderName) / "dependencies";
+    if (auto made = create_folders(dependencies, "Failed to create deps dir"); !made) {
+        return failure(made.error());
+    }
+
+    auto lock = InstallLock::acquire(dependencies / kLockFileName);
+    if (!lock) return failure(lock.error());
+
+    auto installed = keep_installed_copy(converter);
+    if (!installed) return failure(installed.error());
+    if (*installed) {
+        report(progress, kProgressAlreadyInstalled);
+        return SetupOutcome{.downloaded = false};
+    }
+
+    const std::string pin = settings::converter_sha256();
+    if (pin.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return failure(
+            "No checksum configured for the converter download (KORVU_CONVERTER_SHA256)");
+    }
+
+    if (auto made = create_folders(converter.parent_path(), "Failed to create mac dir"); !made) {
+        return failure(made.error());
+    }
+
+    report(progress, kProgressDownloading);
+    if (auto downloaded = download_file(settings::converter_download_url(), converter,
+                                        kMinimumConverterSize, pin);
+        !downloaded) {
+        return failure(downloaded.error());
+    }
+    if (auto executable = make_executable(converter); !executable) {
+        return failure(executable.error());
+    }
+
+    report(progress, kProgressInstalled);
+    return SetupOutcome{.downloaded = true};
+}
+
+}  // namespace korvu::converter_setup

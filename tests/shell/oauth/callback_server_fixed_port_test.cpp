@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <ostream>  // Boost's string_view needs it before Beast
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/process/process_runner.hpp"
+#include "shell/oauth/callback_server.hpp"
+#include "shell/oauth/oauth_commands.hpp"
+#include "shell/oauth/oauth_result_slot.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvu::oauth {
+namespace {
+
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+
+const std::string kPage =
+    "<html><body><script>window.close();</script>Login complete. You can close this "
+    "tab.</body></html>";
+
+const tcp::endpoint kCallbackEndpoint(net::ip::address_v4::loopback(), 5173);
+
+// Connects to the callback port, retrying while the server is still binding.
+tcp::socket connect_to_server(net::io_context& context) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        tcp::socket socket(context);
+        boost::system::error_code error;
+        socket.connect(kCallbackEndpoint, error);
+        if (!error) return socket;
+        if (std::chrono::steady_clock::now() > give_up) {
+            ADD_FAILURE() << "no server on 127.0.0.1:5173: " << error.message();
+            return socket;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+struct Reply {
+    unsigned status = 0;
+    std::string content_type;
+    std::string content_length;
+    std::string body;
+};
+
+// Sends `request` byte for byte, as a browser or client would, and reads the answer.
+Reply exchange(const std::string& request) {
+    net::io_context context;
+    tcp::socket socket = connect_to_server(context);
+    net::write(socket, net::buffer(request));
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    boost::system::error_code error;
+    http::read(socket, buffer, response, error);
+    EXPECT_FALSE(error) << error.message();
+    return Reply{response.result_int(), std::string(response[http::field::content_type]),
+                 std::string(response[http::field::content_length]), response.body()};
+}
+
+std::string get(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:5173\r\nUser-Agent: test\r\n\r\n";
+}
+
+struct ServerCase {
+    std::string name;
+    std::string request;
+    unsigned status;
+    bool success;
+    std::string text;  // the code, or the failure text
+};
+
+TEST(OAuthCallbackServer, AnswersEachKindOfCallback) {
+    const std::vector<ServerCase> cases = {
+        {"code", get("/auth?code=abc123&scope=email"), 200, true, "abc123"},
+        {"error", get("/auth?error=access_denied"), 200, false, "OAuth error: access_denied"},
+        {"both", get("/auth?error=late&code=c"), 200, true, "c"},
+        {"none", get("/auth"), 200, false, "Missing authorization code"},
+        {"repeated code", get("/auth?code=one&code=two"), 200, true, "two"},
+        {"percent-encoded", get("/auth?code=4%2F0A%2Bb%20c"), 200, true, "4/0A+b c"},
+        {"post",
+         "POST /auth?code=posted HTTP/1.1\r\nHost: 127.0.0.1:5173\r\n"
+         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 14\r\n\r\n"
+         "code=from-body",
+         200, true, "posted"},
+        {"http/1.0", "GET /auth?code=old HTTP/1.0\r\n\r\n", 200, true, "old"},
+        {"characters browsers leave raw", get("/auth?state={\"a\":[1]}&code=q|x^y"), 200, true,
+         "q|x^y"},
+        {"absolute form", get("http://127.0.0.1:5173/auth?code=x"), 500, false,
+         "invalid port number"},
+        {"asterisk", "OPTIONS * HTTP/1.1\r\nHost: 127.0.0.1:5173\r\n\r\n", 500, false,
+         "invalid port number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = std::async(std::launch::async, [] { return receive_oauth_callback(); });
+        const Reply reply = exchange(c.request);
+        const auto outcome = server.get();
+
+        EXPECT_EQ(reply.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(reply.content_type, "text/html");
+            EXPECT_EQ(reply.body, kPage);
+            EXPECT_EQ(reply.content_length, "97");
+        } else {
+            EXPECT_EQ(reply.body, "");
+            EXPECT_EQ(reply.content_length, "0");
+        }
+        ASSERT_EQ(outcome.has_value(), c.success);
+        EXPECT_EQ(c.success ? *outcome : outcome.error(), c.text);
+    }
+}
+
+TEST(OAuthCallbackServer, TakesTheFirstRequestWhateverItsPathAndThenCloses) {
+    const auto started = start_oauth_server();
+    EXPECT_EQ(to_json(started).dump(), R"({"success":true,"port":5173,"error":null})");
+
+    const Reply reply = exchange(get("/favicon.ico"));
+    EXPECT_EQ(reply.body, kPage);
+    EXPECT_EQ(to_json(wait_for_oauth_callback(10'000)).dump(),
+              R"({"success":false,"code":null,"error":"Missing authorization code"})");
+
+    net::io_context context;
+    tcp::socket late(context);
+    boost::system::error_code error;
+    late.connect(kCallbackEndpoint, error);
+    EXPECT_EQ(error, net::error::connection_refused);
+}
+
+TEST(OAuthCallbackServer, WaitsPastAConnectionThatSendsNothing) {
+    start_oauth_server();
+    {
+        net::io_context context;
+        tcp::socket idle = connect_to_server(context);
+        idle.close();
+    }
+    EXPECT_EQ(wait_for_oauth_callback(200).error, "Timeout waiting for OAuth callback");
+    exchange(get("/auth?code=after-idle"));
+    EXPECT_EQ(wait_for_oauth_callback(10'000).code, "after-idle");
+}
+
+TEST(OAuthCallbackServer, ReportsATakenPort) {
+    net::io_context context;
+    tcp::acceptor holder(context, kCallbackEndpoint);
+
+    const auto outcome = listen_for_oauth_redirect();
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "Address already in use (os error 98)");
+}
+
+TEST(OAuthCallbackServer, ASecondStartWhileTheFirstWaitsFailsToBind) {
+    start_oauth_server();
+    {
+        net::io_context context;
+        connect_to_server(context).close();  // the first server is listening now
+    }
+    EXPECT_EQ(to_json(start_oauth_server()).dump(), R"({"success":true,"port":5173,"error":null})");
+    const auto second = wait_for_oauth_callback(10'000);
+    EXPECT_EQ(to_json(second).dump(),
+              R"j({"success":false,"code":null,"error":"Address already in use (os error 98)"})j");
+
+    // The first server still serves the redirect, and its result replaces the failure.
+    exchange(get("/auth?code=first-server"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (OAUTH_RESULT.peek() == second && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(wait_for_oauth_callback(0).code, "first-server");
+}
+
+TEST(OAuthCallbackServer, ChecksTheStateGivenAtStartAndEmptiesTheSlot) {
+    start_oauth_server("expected-state");
+    const Reply reply = exchange(get("/auth?code=stolen&state=other"));
+    EXPECT_EQ(reply.body, kPage);  // the browser still gets the page
+    EXPECT_EQ(to_json(wait_for_oauth_callback(10'000)).dump(),
+              R"({"success":false,"code":null,"error":"OAuth state mismatch"})");
+
+    start_oauth_server("expected-state");
+    // The earlier attempt's result is gone as soon as the new server starts.
+    EXPECT_EQ(wait_for_oauth_callback(0).error, "Timeout waiting for OAuth callback");
+    exchange(get("/auth?state=expected-state&code=mine"));
+    const auto result = wait_for_oauth_callback(10'000);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.code, "mine");
+}
+
+TEST(OAuthCallbackServer, ServesARedirectFromARealBrowser) {
+    test::TempDir profile("korvu-chromium");
+    start_oauth_server("browser-state");
+
+    const auto browser = process::run(
+        "/usr/bin/chromium",
+        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--no-first-run",
+         "--user-data-dir=" + profile.path().string(), "--dump-dom",
+         "http://127.0.0.1:5173/auth?state=browser-state&code=4%2F0Ab%2Bc"},
+        {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
+    ASSERT_TRUE(browser.has_value()) << browser.error();
+    EXPECT_NE(browser->output.find("Login complete. You can close this tab."), std::string::npos)
+        << browser->output << browser->error;
+
+    const auto result = wait_for_oauth_callback(30'000);
+    EXPECT_TRUE(result.success) << result.error.value_or("");
+    EXPECT_EQ(result.code, "4/0Ab+c");
+}
+
+}  // namespace
+}  // namespace korvu::oauth
