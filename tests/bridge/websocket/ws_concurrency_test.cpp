@@ -1,0 +1,75 @@
+// Connections are served side by side: an open or busy connection keeps no
+// other client waiting.
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "ws_test_client.hpp"
+
+namespace korvu::test {
+namespace {
+
+TEST(WsConcurrency, IdleConnectionDoesNotHoldOffASecondClient) {
+    RunningWsServer server(echo_reply);
+    asio::io_context context;
+    auto idle = connect_ws(context, server.port());
+
+    auto second = connect_ws(context, server.port());
+    EXPECT_EQ(exchange(*second, "KORVU_PING"), "reply:KORVU_PING");
+
+    // The first client is still open and served afterwards.
+    EXPECT_EQ(exchange(*idle, "still here"), "reply:still here");
+}
+
+TEST(WsConcurrency, SlowCommandHoldsOnlyItsOwnConnection) {
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    RunningWsServer server([&](std::string_view text) {
+        if (text == "slow") {
+            started.set_value();
+            released.wait();
+        }
+        return echo_reply(text);
+    });
+    asio::io_context context;
+    auto busy = connect_ws(context, server.port());
+    busy->text(true);
+    busy->write(asio::buffer(std::string("slow")));
+    started.get_future().wait();
+
+    auto other = connect_ws(context, server.port());
+    EXPECT_EQ(exchange(*other, "fast"), "reply:fast");
+
+    release.set_value();
+    EXPECT_EQ(read_text(*busy), "reply:slow");
+}
+
+TEST(WsConcurrency, ManyClientsAtOnceEachGetTheirOwnRepliesInOrder) {
+    RunningWsServer server(echo_reply);
+    std::vector<std::future<std::vector<std::string>>> clients;
+    for (int c = 0; c < 16; ++c) {
+        clients.push_back(std::async(std::launch::async, [c, port = server.port()] {
+            asio::io_context context;
+            auto client = connect_ws(context, port);
+            client->text(true);
+            for (int m = 0; m < 20; ++m) {
+                client->write(asio::buffer(std::to_string(c) + "." + std::to_string(m)));
+            }
+            std::vector<std::string> replies;
+            for (int m = 0; m < 20; ++m) replies.push_back(read_text(*client));
+            return replies;
+        }));
+    }
+    for (int c = 0; c < 16; ++c) {
+        std::vector<std::string> expected;
+        for (int m = 0; m < 20; ++m) {
+            expected.push_back("reply:" + std::to_string(c) + "." + std::to_string(m));
+        }
+        EXPECT_EQ(clients[c].get(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace korvu::test

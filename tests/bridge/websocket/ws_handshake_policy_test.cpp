@@ -1,0 +1,153 @@
+// Which pages and which Host names the WebSocket server admits, as rules and
+// over real connections.
+
+#include <gtest/gtest.h>
+
+#include "bridge/websocket/handshake_policy.hpp"
+#include "core/settings/settings.hpp"
+#include "support/scoped_env.hpp"
+#include "ws_test_client.hpp"
+
+namespace korvu::test {
+namespace {
+
+TEST(OriginAllowed, PatternsAreExactOriginsOrAPortOrNameWildcard) {
+    const std::vector<std::string> patterns = {
+        "chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogib", "moz-extension://*",
+        "http://localhost:*", "https://app.example.com"};
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogib", true},
+        {"chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogia", false},
+        {"chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogibx", false},
+        {"moz-extension://0b7e7d1c-2f3a-4b5c-9d8e-1a2b3c4d5e6f", true},
+        {"moz-extension://", false},
+        {"moz-extension://abc/def", false},
+        {"moz-extension://abc.evil.com", false},
+        {"http://localhost:3000", true},
+        {"HTTP://LOCALHOST:3000", true},
+        {"http://localhost:", false},
+        {"http://localhost", false},
+        {"http://localhost:3000.evil.com", false},
+        {"http://localhost:123456", false},
+        {"http://localhost.evil.com:80", false},
+        {"https://localhost:3000", false},
+        {"https://app.example.com", true},
+        {"https://app.example.com:443", false},
+        {"https://app.example.com.evil.com", false},
+        {"https://evil.example", false},
+        {"null", false},
+        {"", false},
+    };
+    for (const auto& [origin, allowed] : cases) {
+        EXPECT_EQ(bridge::origin_allowed(origin, patterns), allowed) << origin;
+    }
+    EXPECT_FALSE(bridge::origin_allowed("http://localhost:3000", {}));
+}
+
+TEST(OriginAllowed, BuiltInListTakesLoopbackPagesAndExtensionsOnly) {
+    ScopedEnv unset("KORVU_ALLOWED_ORIGINS", std::nullopt);
+    const auto patterns = settings::allowed_origins();
+    for (const char* origin : {"http://localhost:5173", "https://127.0.0.1:8443", "http://127.0.0.1",
+                               "moz-extension://9f3c2a", "chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogib"}) {
+        EXPECT_TRUE(bridge::origin_allowed(origin, patterns)) << origin;
+    }
+    for (const char* origin : {"https://example.com", "http://192.168.1.5:8080", "null",
+                               "chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+        EXPECT_FALSE(bridge::origin_allowed(origin, patterns)) << origin;
+    }
+}
+
+TEST(HostAllowed, OnlyLoopbackNamesWithTheListeningPort) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"127.0.0.1:48922", true},  {"localhost:48922", true},    {"LocalHost:48922", true},
+        {"127.0.0.1:48923", false}, {"127.0.0.1", false},         {"localhost", false},
+        {"evil.com:48922", false},  {"localhost.:48922", false},  {"127.0.0.2:48922", false},
+        {"[::1]:48922", false},     {"x127.0.0.1:48922", false},  {"127.0.0.1:048922", false},
+        {":48922", false},          {"", false},
+    };
+    for (const auto& [host, allowed] : cases) {
+        EXPECT_EQ(bridge::host_allowed(host, 48922), allowed) << host;
+    }
+}
+
+// Everything the server sends in answer to a hand-made handshake, up to the
+// end of the connection.
+std::string raw_handshake(std::uint16_t port, const std::string& extra_headers,
+                          const std::string& host) {
+    asio::io_context context;
+    tcp::socket socket = raw_connect(context, port);
+    const std::string request = "GET /bridge HTTP/1.1\r\nHost: " + host +
+                                "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                "Sec-WebSocket-Version: 13\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                                extra_headers + "\r\n";
+    asio::write(socket, asio::buffer(request));
+    return read_until_closed(socket);
+}
+
+TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
+    ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com, http://localhost:*");
+    RunningWsServer server(echo_reply);
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    asio::io_context context;
+
+    // Served: an allowed Origin, no Origin (a local program), a localhost Host.
+    for (const char* origin : {"https://app.example.com", "http://localhost:8080"}) {
+        HandshakeOptions options;
+        options.origin = origin;
+        auto client = connect_ws(context, server.port(), options);
+        EXPECT_EQ(exchange(*client, origin), std::string("reply:") + origin);
+    }
+    {
+        auto client = connect_ws(context, server.port());
+        EXPECT_EQ(exchange(*client, "no origin"), "reply:no origin");
+    }
+    {
+        HandshakeOptions options;
+        options.host = "localhost:" + std::to_string(server.port());
+        auto client = connect_ws(context, server.port(), options);
+        EXPECT_EQ(exchange(*client, "localhost"), "reply:localhost");
+    }
+
+    testing::internal::CaptureStdout();
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"Origin: https://evil.example\r\n", host},
+        {"Origin: null\r\n", host},
+        {"Origin: https://app.example.com\r\nOrigin: https://evil.example\r\n", host},
+        {"Origin: https://app.example.com\r\n", "rebound.evil.example:" + std::to_string(server.port())},
+        {"", "127.0.0.1:1"},
+    };
+    for (const auto& [headers, request_host] : refused) {
+        SCOPED_TRACE(headers + request_host);
+        const std::string answer = raw_handshake(server.port(), headers, request_host);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 Forbidden\r\n")) << answer;
+        EXPECT_EQ(answer.find("Sec-WebSocket-Accept"), std::string::npos);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const std::string& line : std::vector<std::string>{"⛔ WebSocket handshake refused for Origin: https://evil.example\n",
+          "⛔ WebSocket handshake refused for Origin: null\n",
+          "⛔ WebSocket handshake refused for Origin: https://app.example.com\n",
+          "⛔ WebSocket handshake refused for Host: rebound.evil.example:" +
+              std::to_string(server.port()) + "\n",
+          "⛔ WebSocket handshake refused for Host: 127.0.0.1:1\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "in:\n" << log;
+    }
+    EXPECT_EQ(log.find("🤝"), std::string::npos) << log;
+}
+
+TEST(WsHandshake, BeastClientSeesTheRefusal) {
+    ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com");
+    RunningWsServer server(echo_reply);
+    asio::io_context context;
+    HandshakeOptions options;
+    options.origin = "https://evil.example";
+    try {
+        connect_ws(context, server.port(), options);
+        FAIL() << "handshake succeeded";
+    } catch (const beast::system_error& error) {
+        EXPECT_EQ(error.code(), websocket::error::upgrade_declined);
+    }
+}
+
+}  // namespace
+}  // namespace korvu::test
