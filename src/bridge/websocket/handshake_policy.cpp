@@ -20,15 +20,15 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 bool is_port_text(std::string_view text) {
-    return !text.empty() && text.size() <= 5 &&
-           std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !text.empty() && text.size() <= 5 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 bool is_name_text(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-           });
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    });
 }
 
 bool origin_matches(std::string_view origin, std::string_view pattern) {
@@ -44,8 +44,9 @@ bool origin_matches(std::string_view origin, std::string_view pattern) {
 }  // namespace
 
 bool origin_allowed(std::string_view origin, const std::vector<std::string>& patterns) {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [origin](const std::string& pattern) { return origin_matches(origin, pattern); });
+    return std::any_of(patterns.begin(), patterns.end(), [origin](const std::string& pattern) {
+        return origin_matches(origin, pattern);
+    });
 }
 
 bool host_allowed(std::string_view host, std::uint16_t port) {

@@ -13,9 +13,13 @@ void write_line(std::ostream& stream, std::string_view line) {
 
 }  // namespace
 
-void ws_log_line(std::string_view line) { write_line(std::cout, line); }
+void ws_log_line(std::string_view line) {
+    write_line(std::cout, line);
+}
 
-void ws_log_error_line(std::string_view line) { write_line(std::cerr, line); }
+void ws_log_error_line(std::string_view line) {
+    write_line(std::cerr, line);
+}
 
 std::string printable(std::string_view text) {
     std::string out(text);

@@ -40,41 +40,47 @@ Status WsServer::bind() {
     return {};
 }
 
-std::uint16_t WsServer::port() const { return endpoint_.port(); }
+std::uint16_t WsServer::port() const {
+    return endpoint_.port();
+}
 
-std::string WsServer::address_text() const { return endpoint_text(endpoint_); }
+std::string WsServer::address_text() const {
+    return endpoint_text(endpoint_);
+}
 
 void WsServer::run() {
     accept_next();
     context_.run();
 }
 
-void WsServer::stop() { context_.stop(); }
+void WsServer::stop() {
+    context_.stop();
+}
 
 void WsServer::accept_next() {
     // Each connection gets its own I/O context, so a session owns everything
     // its socket needs and may outlive the server.
     auto session_context = std::make_shared<asio::io_context>(1);
-    acceptor_.async_accept(
-        *session_context, [this, session_context](boost::system::error_code ec, tcp::socket socket) {
-            if (!ec) {
-                boost::system::error_code peer_error;
-                const tcp::endpoint peer = socket.remote_endpoint(peer_error);
-                ws_log_line("🟢 New WebSocket connection attempt from: " +
-                            (peer_error ? "Err(" + os_error_text(std::error_code(peer_error)) + ")"
-                                        : "Ok(" + endpoint_text(peer) + ")"));
-                auto session = std::make_shared<WsSession>(session_context, std::move(socket),
-                                                           port(), handler_);
-                try {
-                    std::thread([session] { session->run(); }).detach();
-                } catch (const std::system_error&) {
-                    // No thread to serve it: the connection is dropped (the session
-                    // closes its socket when it goes) and the server goes on.
-                }
+    acceptor_.async_accept(*session_context, [this, session_context](boost::system::error_code ec,
+                                                                     tcp::socket socket) {
+        if (!ec) {
+            boost::system::error_code peer_error;
+            const tcp::endpoint peer = socket.remote_endpoint(peer_error);
+            ws_log_line("🟢 New WebSocket connection attempt from: " +
+                        (peer_error ? "Err(" + os_error_text(std::error_code(peer_error)) + ")"
+                                    : "Ok(" + endpoint_text(peer) + ")"));
+            auto session =
+                std::make_shared<WsSession>(session_context, std::move(socket), port(), handler_);
+            try {
+                std::thread([session] { session->run(); }).detach();
+            } catch (const std::system_error&) {
+                // No thread to serve it: the connection is dropped (the session
+                // closes its socket when it goes) and the server goes on.
             }
-            // A failed accept is ignored; the server waits for the next connection.
-            if (acceptor_.is_open()) accept_next();
-        });
+        }
+        // A failed accept is ignored; the server waits for the next connection.
+        if (acceptor_.is_open()) accept_next();
+    });
 }
 
 }  // namespace korvu::bridge

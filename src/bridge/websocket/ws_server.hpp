@@ -15,7 +15,7 @@ namespace korvu::bridge {
 // served by a WsSession on a thread of its own, so that one open connection
 // never keeps another waiting.
 class WsServer {
-public:
+  public:
     WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler);
     WsServer(const WsServer&) = delete;
     WsServer& operator=(const WsServer&) = delete;
@@ -34,7 +34,7 @@ public:
     // Ends run(); connections already open are served to their end. Any thread.
     void stop();
 
-private:
+  private:
     void accept_next();
 
     boost::asio::io_context context_;

@@ -14,6 +14,8 @@ void start_ws_server(const AppHandle& app) {
     run_ws_server(endpoint, [app](std::string_view text) { return handle_ws_request(app, text); });
 }
 
-void ws_server_thread(AppHandle app) { start_ws_server(app); }
+void ws_server_thread(AppHandle app) {
+    start_ws_server(app);
+}
 
 }  // namespace korvu::bridge

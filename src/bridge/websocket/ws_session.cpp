@@ -51,7 +51,8 @@ std::optional<UpgradeRequest> WsSession::read_upgrade_request() {
     std::size_t total = 0;
     while (!parser.is_header_done()) {
         beast::error_code ec;
-        const std::size_t count = ws_.next_layer().read_some(buffer.prepare(kHandshakeReadSize), ec);
+        const std::size_t count =
+            ws_.next_layer().read_some(buffer.prepare(kHandshakeReadSize), ec);
         if (ec) return std::nullopt;
         buffer.commit(count);
         ++reads;

@@ -18,7 +18,7 @@ namespace korvu::bridge {
 // its own connection; the messages of the connection are answered one at a time,
 // in the order they arrive.
 class WsSession {
-public:
+  public:
     // `context` owns the I/O objects of `socket` and lives as long as the session.
     WsSession(std::shared_ptr<boost::asio::io_context> context, boost::asio::ip::tcp::socket socket,
               std::uint16_t listening_port, WsMessageHandler handler);
@@ -26,7 +26,7 @@ public:
     // Serves the connection until it closes.
     void run();
 
-private:
+  private:
     using WebSocket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
 
     // Reads the opening handshake's request under the handshake limits; nothing

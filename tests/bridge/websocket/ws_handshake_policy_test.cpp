@@ -47,8 +47,9 @@ TEST(OriginAllowed, PatternsAreExactOriginsOrAPortOrNameWildcard) {
 TEST(OriginAllowed, BuiltInListTakesLoopbackPagesAndExtensionsOnly) {
     ScopedEnv unset("KORVU_ALLOWED_ORIGINS", std::nullopt);
     const auto patterns = settings::allowed_origins();
-    for (const char* origin : {"http://localhost:5173", "https://127.0.0.1:8443", "http://127.0.0.1",
-                               "moz-extension://9f3c2a", "chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogib"}) {
+    for (const char* origin :
+         {"http://localhost:5173", "https://127.0.0.1:8443", "http://127.0.0.1",
+          "moz-extension://9f3c2a", "chrome-extension://pfhdkbanmcejgoilpbkfmahdcjenogib"}) {
         EXPECT_TRUE(bridge::origin_allowed(origin, patterns)) << origin;
     }
     for (const char* origin : {"https://example.com", "http://192.168.1.5:8080", "null",
@@ -59,11 +60,13 @@ TEST(OriginAllowed, BuiltInListTakesLoopbackPagesAndExtensionsOnly) {
 
 TEST(HostAllowed, OnlyLoopbackNamesWithTheListeningPort) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"127.0.0.1:48922", true},  {"localhost:48922", true},    {"LocalHost:48922", true},
-        {"127.0.0.1:48923", false}, {"127.0.0.1", false},         {"localhost", false},
-        {"evil.com:48922", false},  {"localhost.:48922", false},  {"127.0.0.2:48922", false},
-        {"[::1]:48922", false},     {"x127.0.0.1:48922", false},  {"127.0.0.1:048922", false},
-        {":48922", false},          {"", false},
+        {"127.0.0.1:48922", true},   {"localhost:48922", true},
+        {"LocalHost:48922", true},   {"127.0.0.1:48923", false},
+        {"127.0.0.1", false},        {"localhost", false},
+        {"evil.com:48922", false},   {"localhost.:48922", false},
+        {"127.0.0.2:48922", false},  {"[::1]:48922", false},
+        {"x127.0.0.1:48922", false}, {"127.0.0.1:048922", false},
+        {":48922", false},           {"", false},
     };
     for (const auto& [host, allowed] : cases) {
         EXPECT_EQ(bridge::host_allowed(host, 48922), allowed) << host;
@@ -114,7 +117,8 @@ TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
         {"Origin: https://evil.example\r\n", host},
         {"Origin: null\r\n", host},
         {"Origin: https://app.example.com\r\nOrigin: https://evil.example\r\n", host},
-        {"Origin: https://app.example.com\r\n", "rebound.evil.example:" + std::to_string(server.port())},
+        {"Origin: https://app.example.com\r\n",
+         "rebound.evil.example:" + std::to_string(server.port())},
         {"", "127.0.0.1:1"},
     };
     for (const auto& [headers, request_host] : refused) {
@@ -124,12 +128,13 @@ TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
         EXPECT_EQ(answer.find("Sec-WebSocket-Accept"), std::string::npos);
     }
     const std::string log = testing::internal::GetCapturedStdout();
-    for (const std::string& line : std::vector<std::string>{"⛔ WebSocket handshake refused for Origin: https://evil.example\n",
-          "⛔ WebSocket handshake refused for Origin: null\n",
-          "⛔ WebSocket handshake refused for Origin: https://app.example.com\n",
-          "⛔ WebSocket handshake refused for Host: rebound.evil.example:" +
-              std::to_string(server.port()) + "\n",
-          "⛔ WebSocket handshake refused for Host: 127.0.0.1:1\n"}) {
+    for (const std::string& line : std::vector<std::string>{
+             "⛔ WebSocket handshake refused for Origin: https://evil.example\n",
+             "⛔ WebSocket handshake refused for Origin: null\n",
+             "⛔ WebSocket handshake refused for Origin: https://app.example.com\n",
+             "⛔ WebSocket handshake refused for Host: rebound.evil.example:" +
+                 std::to_string(server.port()) + "\n",
+             "⛔ WebSocket handshake refused for Host: 127.0.0.1:1\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "in:\n" << log;
     }
     EXPECT_EQ(log.find("🤝"), std::string::npos) << log;

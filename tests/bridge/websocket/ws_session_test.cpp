@@ -20,11 +20,15 @@ TEST(WsSession, RequestsThatAreNoOpeningHandshakeAreClosedWithoutAnswer) {
         "dGhlIHNhbXBsZSBub25jZQ==\r\n";
     const std::map<std::string, std::string> requests = {
         {"plain GET", "GET / HTTP/1.1\r\n" + host + "\r\n"},
-        {"POST", "POST / HTTP/1.1\r\n" + host + upgrade_headers + "Sec-WebSocket-Version: 13\r\n\r\n"},
-        {"HTTP/1.0", "GET / HTTP/1.0\r\n" + host + upgrade_headers + "Sec-WebSocket-Version: 13\r\n\r\n"},
-        {"version 12", "GET / HTTP/1.1\r\n" + host + upgrade_headers + "Sec-WebSocket-Version: 12\r\n\r\n"},
-        {"no key", "GET / HTTP/1.1\r\n" + host +
-                       "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n\r\n"},
+        {"POST",
+         "POST / HTTP/1.1\r\n" + host + upgrade_headers + "Sec-WebSocket-Version: 13\r\n\r\n"},
+        {"HTTP/1.0",
+         "GET / HTTP/1.0\r\n" + host + upgrade_headers + "Sec-WebSocket-Version: 13\r\n\r\n"},
+        {"version 12",
+         "GET / HTTP/1.1\r\n" + host + upgrade_headers + "Sec-WebSocket-Version: 12\r\n\r\n"},
+        {"no key",
+         "GET / HTTP/1.1\r\n" + host +
+             "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n\r\n"},
         {"Upgrade: h2c", "GET / HTTP/1.1\r\n" + host +
                              "Connection: Upgrade\r\nUpgrade: h2c\r\nSec-WebSocket-Key: "
                              "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"},
@@ -131,7 +135,9 @@ TEST(WsSession, CloseIsEchoedAndTheServerServesTheNextClient) {
     // closes the connection.
     EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 2, "\x03\xe8")),
               server_close(1000));
-    EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 5, "\x10\xe1" "bye")),
+    EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 5,
+                                                           "\x10\xe1"
+                                                           "bye")),
               server_close(4321));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
@@ -166,24 +172,27 @@ TEST(WsSession, FramesAbove16MiBAndMessagesAbove64MiBAreRefused) {
     // A frame one byte too long is refused on its header, before any payload.
     EXPECT_EQ(answer_to_frames(server.port(), client_frame(kText, true, frame_max + 1, "")),
               server_close(1009));
-    EXPECT_EQ(answer_to_frames(server.port(), client_frame(kText, false, 5, "aaaaa") +
-                                                  client_frame(kContinuation, true, frame_max + 1, "")),
-              server_close(1009));
+    EXPECT_EQ(
+        answer_to_frames(server.port(), client_frame(kText, false, 5, "aaaaa") +
+                                            client_frame(kContinuation, true, frame_max + 1, "")),
+        server_close(1009));
     EXPECT_EQ(answer_to_frames(server.port(), client_frame(kBinary, true, frame_max + 1, "")),
               server_close(1009));
 
     // Four full frames make the largest message; one byte more is refused.
     std::string largest = client_frame(kText, false, frame_max, full_frame);
-    for (int i = 0; i < 2; ++i) largest += client_frame(kContinuation, false, frame_max, full_frame);
-    EXPECT_EQ(answer_to_frames(server.port(), largest +
-                                                  client_frame(kContinuation, false, frame_max, full_frame) +
-                                                  client_frame(kContinuation, true, 1, "a")),
+    for (int i = 0; i < 2; ++i)
+        largest += client_frame(kContinuation, false, frame_max, full_frame);
+    EXPECT_EQ(answer_to_frames(server.port(),
+                               largest + client_frame(kContinuation, false, frame_max, full_frame) +
+                                   client_frame(kContinuation, true, 1, "a")),
               server_close(1009));
 
     asio::io_context context;
     tcp::socket socket = raw_upgraded(context, server.port());
     asio::write(socket, asio::buffer(client_frame(kText, true, frame_max, full_frame)));
-    asio::write(socket, asio::buffer(largest + client_frame(kContinuation, true, frame_max, full_frame)));
+    asio::write(socket,
+                asio::buffer(largest + client_frame(kContinuation, true, frame_max, full_frame)));
     EXPECT_EQ(read_server_message(socket), std::to_string(frame_max));
     EXPECT_EQ(read_server_message(socket), std::to_string(bridge::kWsMaxMessageBytes));
 }

@@ -18,8 +18,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -36,7 +36,7 @@ using WsClient = websocket::stream<tcp::socket>;
 
 // A WsServer on 127.0.0.1 and a port the system picks, running until the object goes.
 class RunningWsServer {
-public:
+  public:
     explicit RunningWsServer(bridge::WsMessageHandler handler)
         : server_(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), std::move(handler)) {
         auto bound = server_.bind();
@@ -49,13 +49,15 @@ public:
     }
     std::uint16_t port() const { return server_.port(); }
 
-private:
+  private:
     bridge::WsServer server_;
     std::thread thread_;
 };
 
 // Handler answering "reply:" followed by the message.
-inline std::string echo_reply(std::string_view text) { return "reply:" + std::string(text); }
+inline std::string echo_reply(std::string_view text) {
+    return "reply:" + std::string(text);
+}
 
 inline tcp::socket raw_connect(asio::io_context& context, std::uint16_t port) {
     tcp::socket socket(context);
@@ -117,7 +119,7 @@ inline std::string read_until_closed(tcp::socket& socket,
 // A client frame (RFC 6455 5.2) announcing `length` payload bytes, with the
 // first payload.size() of them; masked unless `masked` is false.
 inline std::string client_frame(std::uint8_t opcode, bool fin, std::uint64_t length,
-                                 std::string_view payload, bool masked = true) {
+                                std::string_view payload, bool masked = true) {
     std::string frame;
     frame.push_back(static_cast<char>((fin ? 0x80 : 0x00) | opcode));
     const std::uint8_t mask_bit = masked ? 0x80 : 0x00;
@@ -125,10 +127,12 @@ inline std::string client_frame(std::uint8_t opcode, bool fin, std::uint64_t len
         frame.push_back(static_cast<char>(mask_bit | length));
     } else if (length <= 0xffff) {
         frame.push_back(static_cast<char>(mask_bit | 126));
-        for (int shift = 8; shift >= 0; shift -= 8) frame.push_back(static_cast<char>(length >> shift));
+        for (int shift = 8; shift >= 0; shift -= 8)
+            frame.push_back(static_cast<char>(length >> shift));
     } else {
         frame.push_back(static_cast<char>(mask_bit | 127));
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>(length >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.push_back(static_cast<char>(length >> shift));
     }
     const char key[4] = {0x11, 0x22, 0x33, 0x44};
     if (masked) frame.append(key, 4);

@@ -1,0 +1,35 @@
+// The WebSocket server with the bridge's own request handler: what a client
+// sees for readable, unreadable and unknown requests.
+
+#include <gtest/gtest.h>
+
+#include "bridge/commands/ws_request_handler.hpp"
+#include "support/config_home.hpp"
+#include "ws_test_client.hpp"
+
+namespace korvu::test {
+namespace {
+
+TEST(WsBridgeReplies, TextThatIsNoRequestIsAnsweredAndTheConnectionStays) {
+    ConfigHome home;
+    AppHandle app;
+    RunningWsServer server(
+        [app](std::string_view text) { return bridge::handle_ws_request(app, text); });
+    asio::io_context context;
+    auto client = connect_ws(context, server.port());
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(exchange(*client, "hello"),
+              R"({"message":"Invalid JSON structure","success":false})");
+    EXPECT_EQ(exchange(*client, R"({"id":"a","command":"KORVU_PING "})"),
+              R"({"id":"a","success":false,"message":"Unknown command"})");
+    EXPECT_EQ(
+        exchange(*client, R"({"command":"KORVU_PING"})"),
+        R"({"apiVersion":1,"id":null,"success":true,"transport":"webSocket","type":"KORVU_READY"})");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(output.starts_with("❌ Failed to parse WebSocket message: ")) << output;
+    EXPECT_NE(output.find("📩 Received command: KORVU_PING \n"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace korvu::test
