@@ -13,6 +13,19 @@ namespace korvu::bridge {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+namespace {
+
+void serve_session(std::shared_ptr<WsSession> session) {
+    try {
+        session->run();
+    } catch (const std::exception&) {
+        // A request the handler could not serve (out of memory, say) ends its
+        // connection, not the process.
+    }
+}
+
+}  // namespace
+
 std::string endpoint_text(const tcp::endpoint& endpoint) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
@@ -72,7 +85,7 @@ void WsServer::accept_next() {
             auto session =
                 std::make_shared<WsSession>(session_context, std::move(socket), port(), handler_);
             try {
-                std::thread([session] { session->run(); }).detach();
+                std::thread(serve_session, std::move(session)).detach();
             } catch (const std::system_error&) {
                 // No thread to serve it: the connection is dropped (the session
                 // closes its socket when it goes) and the server goes on.

@@ -65,8 +65,9 @@ std::optional<UpgradeRequest> WsSession::read_upgrade_request() {
         buffer.consume(used);
         if (ec && ec != http::error::need_more) return std::nullopt;
     }
-    // An upgrade request carries no body.
-    if (!parser.is_done()) return std::nullopt;
+    // An upgrade request carries no body, and the client sends no frame before
+    // it has the server's answer (RFC 6455 4.1).
+    if (!parser.is_done() || buffer.size() != 0) return std::nullopt;
     return parser.release();
 }
 

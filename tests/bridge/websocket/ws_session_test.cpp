@@ -224,5 +224,26 @@ TEST(WsSession, ClientGoneDuringACommandDoesNotStopTheServer) {
     EXPECT_EQ(exchange(*next, "next"), "reply:next");
 }
 
+TEST(WsSession, HandlerFailureEndsOnlyItsConnection) {
+    RunningWsServer server([](std::string_view text) -> std::string {
+        if (text == "boom") throw std::runtime_error("cannot serve");
+        return echo_reply(text);
+    });
+    asio::io_context context;
+    auto other = connect_ws(context, server.port());
+    {
+        auto client = connect_ws(context, server.port());
+        client->text(true);
+        client->write(asio::buffer(std::string("boom")));
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        client->read(buffer, ec);
+        EXPECT_TRUE(ec) << "a reply came: " << beast::buffers_to_string(buffer.data());
+    }
+    EXPECT_EQ(exchange(*other, "still served"), "reply:still served");
+    auto next = connect_ws(context, server.port());
+    EXPECT_EQ(exchange(*next, "next"), "reply:next");
+}
+
 }  // namespace
 }  // namespace korvu::test
