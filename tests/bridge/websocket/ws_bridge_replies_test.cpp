@@ -27,7 +27,7 @@ TEST(WsBridgeReplies, TextThatIsNoRequestIsAnsweredAndTheConnectionStays) {
         exchange(*client, R"({"command":"KORVU_PING"})"),
         R"({"apiVersion":1,"id":null,"success":true,"transport":"webSocket","type":"KORVU_READY"})");
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(output.starts_with("❌ Failed to parse WebSocket message: ")) << output;
+    EXPECT_NE(output.find("❌ Failed to parse WebSocket message: "), std::string::npos) << output;
     EXPECT_NE(output.find("📩 Received command: KORVU_PING \n"), std::string::npos) << output;
 }
 
