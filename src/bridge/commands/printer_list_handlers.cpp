@@ -1,6 +1,5 @@
-#include <iostream>
-
 #include "bridge/commands/command_handler.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/config_store/printer_config_store.hpp"
 #include "core/records/printer_records.hpp"
 
@@ -9,7 +8,7 @@ namespace korvu::bridge {
 BridgeReply CommandHandler::get_printers(const WsRequest& request) const {
     const auto printers = get_configured_printers(app_);
     if (transport_ == Transport::WebSocket) {
-        std::cout << "✅ Returning " << printers.size() << " printers" << std::endl;
+        log_line("✅ Returning " + std::to_string(printers.size()) + " printers");
     }
     BridgeReply reply = reply_base(request, true);
     reply.set("type", "AVAILABLE_PRINTERS");

@@ -1,12 +1,12 @@
 #include "bridge/commands/ws_request_handler.hpp"
 
-#include <iostream>
 #include <variant>
 
 #include "bridge/commands/command_handler.hpp"
 #include "bridge/records/bridge_reply.hpp"
 #include "bridge/records/ws_request.hpp"
 #include "bridge/records/ws_response.hpp"
+#include "core/common/diagnostics.hpp"
 
 namespace korvu::bridge {
 namespace {
@@ -19,10 +19,10 @@ constexpr std::string_view kInvalidJsonReply =
 std::string handle_ws_request(const AppHandle& app, std::string_view text) {
     auto request = parse_ws_request(text);
     if (!request) {
-        std::cout << "❌ Failed to parse WebSocket message: " << request.error() << std::endl;
+        log_line("❌ Failed to parse WebSocket message: " + request.error());
         return std::string(kInvalidJsonReply);
     }
-    std::cout << "📩 Received command: " << request->command << std::endl;
+    log_line("📩 Received command: " + request->command);
 
     CommandReply reply = CommandHandler(app, Transport::WebSocket).run(std::move(*request));
     if (const auto* short_reply = std::get_if<WsResponse>(&reply)) {

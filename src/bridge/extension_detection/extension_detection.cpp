@@ -1,13 +1,13 @@
 #include "bridge/extension_detection/extension_detection.hpp"
 
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "bridge/registration/extension_ids.hpp"
 #include "bridge/registration/file_writes.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/platform/platform_paths.hpp"
 
 namespace korvu {
@@ -84,7 +84,7 @@ std::string quoted_path(const fs::path& path) {
 }
 
 void write_line(const std::string& line) {
-    std::cout << (line + "\n") << std::flush;
+    log_line(line);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "bridge/registration/native_host_registration.hpp"
 
-#include <iostream>
 #include <string>
 
 #include "bridge/registration/file_writes.hpp"
 #include "bridge/registration/host_manifest.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/storage/folder_creation.hpp"
 
@@ -78,9 +78,8 @@ Status register_native_messaging_host(const AppHandle& app) {
             return failure(messages.create_failed + display_path(folder) + ": " + made.error());
         }
         if (auto written = write_whole_file(manifest_path, text); !written) {
-            std::cerr << (messages.write_failed + display_path(manifest_path) + ": " +
-                          written.error() + "\n")
-                      << std::flush;
+            log_error_line(messages.write_failed + display_path(manifest_path) + ": " +
+                           written.error());
             continue;
         }
         any_written = true;

@@ -7,6 +7,7 @@
 #include "bridge/websocket/ws_diagnostics.hpp"
 #include "bridge/websocket/ws_limits.hpp"
 #include "bridge/websocket/ws_session.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/common/os_error.hpp"
 
 namespace korvu::bridge {
@@ -79,9 +80,9 @@ void WsServer::accept_next() {
         if (!ec) {
             boost::system::error_code peer_error;
             const tcp::endpoint peer = socket.remote_endpoint(peer_error);
-            ws_log_line("🟢 New WebSocket connection attempt from: " +
-                        (peer_error ? "Err(" + os_error_text(std::error_code(peer_error)) + ")"
-                                    : "Ok(" + endpoint_text(peer) + ")"));
+            log_line("🟢 New WebSocket connection attempt from: " +
+                     (peer_error ? "Err(" + os_error_text(std::error_code(peer_error)) + ")"
+                                 : "Ok(" + endpoint_text(peer) + ")"));
             auto session =
                 std::make_shared<WsSession>(session_context, std::move(socket), port(), handler_);
             try {

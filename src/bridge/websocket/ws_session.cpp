@@ -11,6 +11,7 @@
 
 #include "bridge/websocket/ws_diagnostics.hpp"
 #include "bridge/websocket/ws_limits.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/settings/settings.hpp"
 
 namespace korvu::bridge {
@@ -37,7 +38,7 @@ void WsSession::run() {
     beast::error_code ec;
     ws_.accept(*request, ec);
     if (ec) return close_socket();
-    ws_log_line("🤝 Connection upgraded to WebSocket");
+    log_line("🤝 Connection upgraded to WebSocket");
     serve_messages();
 }
 
@@ -74,7 +75,7 @@ std::optional<UpgradeRequest> WsSession::read_upgrade_request() {
 bool WsSession::admit(const UpgradeRequest& request) {
     const std::string host(request[http::field::host]);
     if (!host_allowed(host, listening_port_)) {
-        ws_log_line("⛔ WebSocket handshake refused for Host: " + printable(host));
+        log_line("⛔ WebSocket handshake refused for Host: " + printable(host));
         refuse(request);
         return false;
     }
@@ -82,7 +83,7 @@ bool WsSession::admit(const UpgradeRequest& request) {
     const std::string origin(request[http::field::origin]);
     if (request.count(http::field::origin) > 1 ||
         !origin_allowed(origin, settings::allowed_origins())) {
-        ws_log_line("⛔ WebSocket handshake refused for Origin: " + printable(origin));
+        log_line("⛔ WebSocket handshake refused for Origin: " + printable(origin));
         refuse(request);
         return false;
     }

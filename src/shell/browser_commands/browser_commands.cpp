@@ -1,10 +1,10 @@
 #include "shell/browser_commands/browser_commands.hpp"
 
-#include <iostream>
 #include <vector>
 
 #include "bridge/extension_detection/extension_detection.hpp"
 #include "bridge/registration/native_host_registration.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/process/process_runner.hpp"
 
@@ -35,7 +35,7 @@ Status open_with_default_opener(const std::string& url) {
 }  // namespace
 
 Status open_url_in_browser(const std::string& browser, const std::string& url) {
-    std::cout << ("🌐 Opening URL in " + browser + ": " + url + "\n") << std::flush;
+    log_line("🌐 Opening URL in " + browser + ": " + url);
     if (auto allowed = refuse_option_like(url); !allowed) return allowed;
 
     const auto* launcher = launcher_for(browser);
