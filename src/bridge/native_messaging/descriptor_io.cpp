@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 
+#include "core/common/file_descriptor.hpp"
+
 namespace korvu::bridge {
 
 ReadEnd read_exactly(int fd, std::span<char> buffer) {
@@ -35,17 +37,7 @@ ReadEnd discard_exactly(int fd, std::size_t count) {
 }
 
 bool write_fully(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return write_all(fd, bytes).has_value();
 }
 
 }  // namespace korvu::bridge

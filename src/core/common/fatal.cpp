@@ -4,19 +4,14 @@
 
 #include <string>
 
+#include "core/common/file_descriptor.hpp"
+
 namespace korvu {
 
 void fatal(std::string_view message) {
     std::string line(message);
     line.push_back('\n');
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written <= 0) break;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    (void)write_all(STDERR_FILENO, line);
     ::_exit(1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/printing/uuid_v4.hpp"
@@ -25,21 +26,11 @@ Result<PrintFiles> make_print_files() {
 }
 
 Status create_private_file(const std::filesystem::path& path, std::string_view contents) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-    if (fd < 0) return failure(last_os_error_text());
-    while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            const std::string text = last_os_error_text();
-            ::close(fd);
-            return failure(text);
-        }
-        contents.remove_prefix(static_cast<size_t>(written));
-    }
-    if (::close(fd) != 0 && errno != EINTR) return failure(last_os_error_text());
-    return {};
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             S_IRUSR | S_IWUSR));
+    if (!fd.is_open()) return failure(last_os_error_text());
+    if (auto written = write_all(fd.get(), contents); !written) return written;
+    return fd.close();
 }
 
 void remove_print_files(const PrintFiles& files) {

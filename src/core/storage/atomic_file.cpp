@@ -10,32 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
 
 namespace korvu::storage {
 namespace {
-
-// Closes a descriptor when the scope ends unless it was released.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now and reports the result of close().
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 // ".<name>.<16 hex digits>.tmp" beside the target: hidden, and unique enough
 // that concurrent writers of the same file practically never pick the same one
@@ -52,25 +31,12 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
     return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
 }
 
-Status write_all(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return failure(last_os_error_text());
-        }
-        content.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
-
 // Makes the rename itself durable. Best effort: some file systems refuse
 // fsync on a folder, and the content is already safe either way.
 void sync_folder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+    FileDescriptor fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.is_open()) (void)::fsync(fd.get());
 }
 
 }  // namespace
@@ -85,23 +51,22 @@ Status replace_file_atomically(const std::filesystem::path& target, std::string_
     }
     if (fd < 0) return failure(os_error_text(EEXIST));
 
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     auto fail = [&](std::string message) -> Status {
         ::unlink(temporary.c_str());
         return failure(std::move(message));
     };
     if (auto written = write_all(file.get(), content); !written) return fail(written.error());
     if (::fsync(file.get()) != 0) return fail(last_os_error_text());
-    if (file.close() != 0) return fail(last_os_error_text());
+    if (auto closed = file.close(); !closed) return fail(closed.error());
     if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
     sync_folder(target.parent_path());
     return {};
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(last_os_error_text());
-    Descriptor file(fd);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open()) return failure(last_os_error_text());
     std::string content;
     std::array<char, 16384> buffer{};
     for (;;) {

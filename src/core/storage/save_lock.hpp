@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/common/result.hpp"
+#include "core/storage/file_lock.hpp"
 
 namespace korvu::storage {
 
@@ -19,19 +20,15 @@ class SaveLock {
     static Result<SaveLock> acquire(std::mutex& process_mutex,
                                     const std::filesystem::path& data_file);
 
-    SaveLock(SaveLock&& other) noexcept;
-    SaveLock& operator=(SaveLock&&) = delete;
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-    ~SaveLock();
-
     static std::filesystem::path lock_path(const std::filesystem::path& data_file);
 
   private:
-    SaveLock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
+    SaveLock(std::unique_lock<std::mutex> guard, FileLock file_lock)
+        : guard_(std::move(guard)), file_lock_(std::move(file_lock)) {}
 
+    // Declared first, released last: the file lock goes before the mutex.
     std::unique_lock<std::mutex> guard_;
-    int fd_ = -1;
+    FileLock file_lock_;
 };
 
 }  // namespace korvu::storage

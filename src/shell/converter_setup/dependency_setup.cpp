@@ -10,10 +10,10 @@
 #include "core/common/os_error.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/settings/settings.hpp"
+#include "core/storage/file_lock.hpp"
 #include "core/storage/folder_creation.hpp"
 #include "shell/converter_setup/connectivity_check.hpp"
 #include "shell/converter_setup/file_download.hpp"
-#include "shell/converter_setup/install_lock.hpp"
 #include "shell/converter_setup/resource_validation.hpp"
 
 namespace korvu::converter_setup {
@@ -81,8 +81,11 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
         return failure(made.error());
     }
 
-    auto lock = InstallLock::acquire(dependencies / kLockFileName);
-    if (!lock) return failure(lock.error());
+    // Runs in this or another process take the lock before they look at or write
+    // the converter: a second run waits, then finds the first one's copy.
+    const fs::path lock_file = dependencies / kLockFileName;
+    auto lock = storage::FileLock::acquire(lock_file);
+    if (!lock) return failure("Failed to lock " + lock_file.string() + ": " + lock.error());
 
     auto installed = keep_installed_copy(converter);
     if (!installed) return failure(installed.error());

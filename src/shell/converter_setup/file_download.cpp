@@ -6,44 +6,14 @@
 
 #include <cerrno>
 
+#include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
 #include "shell/converter_setup/http_client.hpp"
 #include "shell/converter_setup/http_status_text.hpp"
 #include "shell/converter_setup/sha256_digest.hpp"
 
 namespace korvu::converter_setup {
-namespace {
-
-// Closes the descriptor when the download ends, whatever the outcome.
-class OpenFile {
-  public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Writes all of `bytes`, going on after interrupted or partial writes.
-Status write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return failure(last_os_error_text());
-        }
-        if (written == 0) return failure("failed to write whole buffer");
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Status download_file(const std::string& url, const std::filesystem::path& path,
                      std::uint64_t minimum_size, std::string_view sha256_pin) {
@@ -57,8 +27,8 @@ Status download_file(const std::string& url, const std::filesystem::path& path,
     }
 
     const std::string path_text = path.string();
-    OpenFile file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.fd() < 0) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.is_open()) {
         return failure("Could not create file " + path_text + ": " + last_os_error_text());
     }
     if (answer->body_error) {
@@ -79,7 +49,7 @@ Status download_file(const std::string& url, const std::filesystem::path& path,
                        ", got " + sha256_hex(body));
     }
 
-    if (auto written = write_all(file.fd(), body); !written) {
+    if (auto written = write_all(file.get(), body); !written) {
         return failure("Failed to write to file " + path_text + ": " + written.error());
     }
     struct stat info {};

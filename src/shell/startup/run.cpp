@@ -7,6 +7,7 @@
 
 #include "bridge/native_messaging/native_messaging_loop.hpp"
 #include "core/app/app_handle.hpp"
+#include "core/common/file_descriptor.hpp"
 #include "core/sign_in_store/app_state.hpp"
 #include "shell/sign_in/restore_auth_state.hpp"
 #include "shell/startup/argument_list.hpp"
@@ -20,13 +21,7 @@ namespace {
 
 // Writes one line to standard error, unbuffered.
 void error_line(const std::string& text) {
-    const std::string line = text + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t written = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (written <= 0) return;
-        done += static_cast<std::size_t>(written);
-    }
+    (void)write_all(STDERR_FILENO, text + "\n");
 }
 
 // Answers the browser on standard input and output until the input ends.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "bridge/registration/host_manifest.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,13 +15,6 @@ namespace korvu {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string executable_text() {
     return fs::read_symlink("/proc/self/exe").string();
@@ -57,16 +51,16 @@ TEST_F(Registration, WritesBothLocalCopiesAndAllFiveBrowsersWhenNoneIsInstalled)
     auto result = register_native_messaging_host(app);
     ASSERT_TRUE(result) << result.error();
 
-    EXPECT_EQ(read_file(local_folder() / "com.korvu.zrb.json"), chromium_text());
-    EXPECT_EQ(read_file(local_folder() / "com.korvu.zrb-firefox.json"), firefox_text());
+    EXPECT_EQ(test::read_text(local_folder() / "com.korvu.zrb.json"), chromium_text());
+    EXPECT_EQ(test::read_text(local_folder() / "com.korvu.zrb-firefox.json"), firefox_text());
     for (const auto& folder : chromium_family()) {
-        EXPECT_EQ(read_file(folder / "com.korvu.zrb.json"), chromium_text()) << folder;
+        EXPECT_EQ(test::read_text(folder / "com.korvu.zrb.json"), chromium_text()) << folder;
     }
     // Firefox's own copy carries the plain host name.
-    EXPECT_EQ(read_file(mozilla() / "com.korvu.zrb.json"), firefox_text());
+    EXPECT_EQ(test::read_text(mozilla() / "com.korvu.zrb.json"), firefox_text());
     EXPECT_FALSE(fs::exists(mozilla() / "com.korvu.zrb-firefox.json"));
 
-    const auto text = read_file(chrome() / "com.korvu.zrb.json");
+    const auto text = test::read_text(chrome() / "com.korvu.zrb.json");
     EXPECT_NE(text.find("\"path\": \"" + executable_text() + "\""), std::string::npos) << text;
     EXPECT_EQ(text.back(), '}');
 }
@@ -79,8 +73,8 @@ TEST_F(Registration, ReplacesAnOlderLongerManifestWhole) {
     std::ofstream(local_folder() / "com.korvu.zrb-firefox.json") << stale;
 
     ASSERT_TRUE(register_native_messaging_host(app));
-    EXPECT_EQ(read_file(chrome() / "com.korvu.zrb.json"), chromium_text());
-    EXPECT_EQ(read_file(local_folder() / "com.korvu.zrb-firefox.json"), firefox_text());
+    EXPECT_EQ(test::read_text(chrome() / "com.korvu.zrb.json"), chromium_text());
+    EXPECT_EQ(test::read_text(local_folder() / "com.korvu.zrb-firefox.json"), firefox_text());
 }
 
 TEST_F(Registration, ABrowserFolderThatIsAFileStopsTheRun) {
@@ -116,7 +110,7 @@ TEST_F(Registration, FirefoxFolderFailureHasItsOwnMessageAndKeepsTheOthers) {
     EXPECT_EQ(result.error(), "Failed to create Firefox native host directory " +
                                   mozilla().string() + ": Not a directory (os error 20)");
     for (const auto& folder : chromium_family()) {
-        EXPECT_EQ(read_file(folder / "com.korvu.zrb.json"), chromium_text()) << folder;
+        EXPECT_EQ(test::read_text(folder / "com.korvu.zrb.json"), chromium_text()) << folder;
     }
 }
 
@@ -132,9 +126,9 @@ TEST_F(Registration, AManifestPathThatIsAFolderIsReportedAndSkipped) {
                           (chrome() / "com.korvu.zrb.json").string() +
                           ": Is a directory (os error 21)\n");
     for (const auto& folder : {chromium(), edge(), brave()}) {
-        EXPECT_EQ(read_file(folder / "com.korvu.zrb.json"), chromium_text()) << folder;
+        EXPECT_EQ(test::read_text(folder / "com.korvu.zrb.json"), chromium_text()) << folder;
     }
-    EXPECT_EQ(read_file(mozilla() / "com.korvu.zrb.json"), firefox_text());
+    EXPECT_EQ(test::read_text(mozilla() / "com.korvu.zrb.json"), firefox_text());
 }
 
 TEST_F(Registration, FailsWhenNoBrowserManifestCanBeWritten) {
@@ -178,7 +172,7 @@ TEST_F(Registration, LocalFirefoxCopyFailureKeepsTheChromiumCopy) {
     auto result = register_native_messaging_host(app);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Failed to write manifest file: Is a directory (os error 21)");
-    EXPECT_EQ(read_file(local_folder() / "com.korvu.zrb.json"), chromium_text());
+    EXPECT_EQ(test::read_text(local_folder() / "com.korvu.zrb.json"), chromium_text());
     EXPECT_FALSE(fs::exists(chrome()));
 }
 
@@ -187,7 +181,8 @@ TEST_F(Registration, LocalCopiesFollowTheConfigurationFolder) {
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().string()};
 
     ASSERT_TRUE(register_native_messaging_host(app));
-    EXPECT_EQ(read_file(config / "korvu-zrb/native-messaging/com.korvu.zrb.json"), chromium_text());
+    EXPECT_EQ(test::read_text(config / "korvu-zrb/native-messaging/com.korvu.zrb.json"),
+              chromium_text());
     // The browsers' folders stay below the home folder.
     EXPECT_TRUE(fs::exists(chrome() / "com.korvu.zrb.json"));
 }
@@ -197,7 +192,7 @@ TEST(WriteManifestFile, CreatesMissingParentsAndWritesThePrettyText) {
     const auto file = root / "a/b/c/host.json";
     const auto manifest = firefox_manifest("/x");
     ASSERT_TRUE(write_manifest_file(file, manifest));
-    EXPECT_EQ(read_file(file), manifest_text(manifest));
+    EXPECT_EQ(test::read_text(file), manifest_text(manifest));
 }
 
 }  // namespace

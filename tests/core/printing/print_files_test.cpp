@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/printing/uuid_v4.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,13 +17,6 @@ namespace korvu {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 fs::perms mode_of(const fs::path& path) {
     return fs::symlink_status(path).permissions() & fs::perms::mask;
@@ -72,7 +66,7 @@ TEST(PrivateFile, IsCreatedOwnerOnlyWithItsContentEvenUnderAnOpenUmask) {
     auto created = create_private_file(path, "<h1>Receipt</h1>");
     ::umask(previous);
     ASSERT_TRUE(created) << created.error();
-    EXPECT_EQ(read_all(path), "<h1>Receipt</h1>");
+    EXPECT_EQ(test::read_text(path), "<h1>Receipt</h1>");
     EXPECT_EQ(mode_of(path), fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -83,7 +77,7 @@ TEST(PrivateFile, NeverReusesAnExistingFileOrFollowsALink) {
     auto over_file = create_private_file(planted, "secret");
     ASSERT_FALSE(over_file);
     EXPECT_EQ(over_file.error(), "File exists (os error 17)");
-    EXPECT_EQ(read_all(planted), "someone else's");
+    EXPECT_EQ(test::read_text(planted), "someone else's");
 
     // A link to a file elsewhere, or a dangling one: the target is neither
     // written nor created.
@@ -91,7 +85,7 @@ TEST(PrivateFile, NeverReusesAnExistingFileOrFollowsALink) {
     { std::ofstream(target) << "kept"; }
     fs::create_symlink(target, folder / "link.pdf");
     EXPECT_FALSE(create_private_file(folder / "link.pdf", "secret"));
-    EXPECT_EQ(read_all(target), "kept");
+    EXPECT_EQ(test::read_text(target), "kept");
     fs::create_symlink(folder / "absent", folder / "dangling.pdf");
     EXPECT_FALSE(create_private_file(folder / "dangling.pdf", "secret"));
     EXPECT_FALSE(fs::exists(folder / "absent"));

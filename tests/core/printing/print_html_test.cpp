@@ -17,6 +17,7 @@
 #include "core/platform/platform_paths.hpp"
 #include "core/process/process_runner.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 const std::string kRealConverter = "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n";
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -81,7 +75,7 @@ class PrintHtmlTest : public testing::Test {
     }
     std::vector<std::string> converter_runs() const {
         std::vector<std::string> runs;
-        std::istringstream in(read_all(root_ / "converter.log"));
+        std::istringstream in(test::read_text(root_ / "converter.log"));
         for (std::string line; std::getline(in, line);) runs.push_back(line);
         return runs;
     }
@@ -169,7 +163,7 @@ std::vector<std::string> page_log(const test::CupsTestbed& scheduler, size_t cou
     std::vector<std::string> lines;
     for (;;) {
         lines.clear();
-        std::istringstream in(read_all(log));
+        std::istringstream in(test::read_text(log));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) return lines;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -297,7 +291,8 @@ TEST_F(PrintHtmlTest, UnknownFirstQueueEndsTheCallBeforeTheSecond) {
     EXPECT_EQ(files[1].extension(), ".pdf");
     EXPECT_EQ(files[0].stem(), files[1].stem());
     for (const auto& file : files) EXPECT_EQ(mode_of(file), kOwnerOnly) << file;
-    EXPECT_NE(read_all(files[0]).find("<body><p>Order 17</p></body></html>"), std::string::npos);
+    EXPECT_NE(test::read_text(files[0]).find("<body><p>Order 17</p></body></html>"),
+              std::string::npos);
     EXPECT_NE(pdf_text(files[1]).find("Order 17"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bridge/registration/extension_ids.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,13 +17,6 @@ namespace korvu {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Each test owns its process: PATH holds only stand-in programs, each of which
 // writes its arguments ("<arg>" lines, then "END") to <name>.args, and HOME is
@@ -55,7 +49,7 @@ class BrowserCommands : public ::testing::Test {
         const auto file = root / (name + ".args");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            auto text = read_file(file);
+            auto text = test::read_text(file);
             if (text.ends_with("END\n")) return text.substr(0, text.size() - 4);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

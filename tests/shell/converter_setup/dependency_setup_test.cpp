@@ -13,11 +13,12 @@
 #include "core/app/app_handle.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/process/process_runner.hpp"
+#include "core/storage/file_lock.hpp"
 #include "shell/converter_setup/dependency_setup.hpp"
 #include "shell/converter_setup/initialize_command.hpp"
-#include "shell/converter_setup/install_lock.hpp"
 #include "shell/converter_setup/sha256_digest.hpp"
 #include "shell/converter_setup/stub_http_server.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,13 +38,6 @@ std::string runnable_converter(std::size_t size) {
     script.resize(size - 1, 'p');
     script.push_back('\n');
     return script;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void write_file(const fs::path& path, const std::string& content, fs::perms mode) {
@@ -114,7 +108,7 @@ TEST_F(DependencySetup, DownloadsInstallsAndReportsEachStep) {
     struct stat info {};
     ASSERT_EQ(::stat(converter.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
-    EXPECT_EQ(read_file(converter), converter_body);
+    EXPECT_EQ(test::read_text(converter), converter_body);
     const auto ran =
         process::run(converter.string(), {},
                      {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
@@ -135,7 +129,7 @@ TEST_F(DependencySetup, KeepsAnInstalledCopyOfExactlyOneMebibyte) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Checking internet connection...",
                                                "Validating resource availability...",
                                                "Dependencies already installed and validated"}));
-    EXPECT_EQ(read_file(converter), installed);
+    EXPECT_EQ(test::read_text(converter), installed);
     EXPECT_EQ(fs::status(converter).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);  // mode left alone
     EXPECT_EQ(server.requests(),
@@ -156,7 +150,7 @@ TEST_F(DependencySetup, ReplacesAnInstalledCopyOneByteShort) {
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_TRUE(outcome->downloaded);
     EXPECT_EQ(texts.back(), "Installation complete and validated.");
-    EXPECT_EQ(read_file(converter), converter_body);
+    EXPECT_EQ(test::read_text(converter), converter_body);
 }
 
 TEST_F(DependencySetup, FailsOfflineEvenWithAnInstalledCopy) {
@@ -180,7 +174,7 @@ TEST_F(DependencySetup, FailsOfflineEvenWithAnInstalledCopy) {
         third + ": ";
     EXPECT_TRUE(answer.error().starts_with(prefix)) << answer.error();
     EXPECT_EQ(payloads, std::vector<std::string>{"\"Checking internet connection...\""});
-    EXPECT_EQ(read_file(converter), installed);
+    EXPECT_EQ(test::read_text(converter), installed);
 }
 
 TEST_F(DependencySetup, RefusesToDownloadWithoutAPin) {
@@ -230,7 +224,7 @@ TEST_F(DependencySetup, ATooSmallDownloadLeavesAnEmptyFileTheNextRunReplaces) {
     run_texts(&outcome);
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_TRUE(outcome->downloaded);
-    EXPECT_EQ(read_file(converter), converter_body);
+    EXPECT_EQ(test::read_text(converter), converter_body);
 }
 
 TEST_F(DependencySetup, NamesTheFolderItCannotCreate) {
@@ -252,7 +246,7 @@ TEST_F(DependencySetup, NamesTheFolderItCannotCreate) {
 
 TEST_F(DependencySetup, WaitsForAnotherRunHoldingTheInstallLock) {
     fs::create_directories(dependencies);
-    auto held = InstallLock::acquire(dependencies / ".install.lock");
+    auto held = storage::FileLock::acquire(dependencies / ".install.lock");
     ASSERT_TRUE(held.has_value()) << held.error();
 
     std::mutex mutex;

@@ -9,6 +9,7 @@
 #include "shell/converter_setup/file_download.hpp"
 #include "shell/converter_setup/sha256_digest.hpp"
 #include "shell/converter_setup/stub_http_server.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -20,13 +21,6 @@ using test::StubHttpServer;
 using test::StubRoute;
 
 constexpr std::uint64_t kMinimum = 4096;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 StubRoute body_route(std::string body, int status = 200, std::string reason = "OK") {
     StubRoute route;
@@ -55,7 +49,7 @@ TEST_F(FileDownload, WritesAVerifiedBodyWithTheCreationMode) {
     ::umask(old_mask);
 
     ASSERT_TRUE(downloaded.has_value()) << downloaded.error();
-    EXPECT_EQ(read_file(target), payload);
+    EXPECT_EQ(test::read_text(target), payload);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -69,7 +63,7 @@ TEST_F(FileDownload, AcceptsAnyTwoHundredStatusAndAnUpperCasePin) {
 
     const auto downloaded = download_file(url(), target, kMinimum, upper);
     ASSERT_TRUE(downloaded.has_value()) << downloaded.error();
-    EXPECT_EQ(read_file(target), payload);
+    EXPECT_EQ(test::read_text(target), payload);
 }
 
 TEST_F(FileDownload, RefusesOtherStatusesBeforeCreatingTheFile) {
