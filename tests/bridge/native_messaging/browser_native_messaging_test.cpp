@@ -21,6 +21,7 @@
 
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/headless_chromium.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu {
@@ -193,19 +194,11 @@ const requests = {
 )js");
 
     test::ChildOptions browser;
-    browser.program = "/usr/bin/chromium";
+    browser.program = test::kChromium;
     browser.own_process_group = true;
     browser.environment = test::home_environment(home.string());
-    browser.arguments = {"--headless=new",
-                         "--no-sandbox",
-                         "--disable-gpu",
-                         "--disable-background-networking",
-                         "--disable-component-update",
-                         "--disable-sync",
-                         "--no-first-run",
-                         "--user-data-dir=" + profile.string(),
-                         "--load-extension=" + extension.string(),
-                         "about:blank"};
+    browser.arguments = test::headless_chromium_arguments(
+        profile, {"--load-extension=" + extension.string(), "about:blank"});
     test::ChildProcess chromium(browser);
 
     const auto posted = collector.take_post(std::chrono::steady_clock::now() + 45s);

@@ -13,6 +13,7 @@
 #include "support/child_process.hpp"
 #include "support/config_home.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/headless_chromium.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "ws_test_client.hpp"
@@ -49,7 +50,7 @@ socket.onclose = (event) => {
 class WsBrowserTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists("/usr/bin/chromium")) << "Debian's chromium is missing";
+        ASSERT_TRUE(std::filesystem::exists(kChromium)) << "Debian's chromium is missing";
     }
 
     // Loads the page from `page_host` (a name for 127.0.0.1) in a fresh headless
@@ -58,18 +59,10 @@ class WsBrowserTest : public testing::Test {
         const std::string url = "http://" + page_host + ":" + std::to_string(pages_.port()) +
                                 "/page.html?ws=" + std::to_string(server_.port());
         ChildOptions options;
-        options.program = "/usr/bin/chromium";
+        options.program = kChromium;
         options.own_process_group = true;
         options.environment = home_environment((profile_root_ / "home").string());
-        options.arguments = {"--headless=new",
-                             "--no-sandbox",
-                             "--disable-gpu",
-                             "--disable-background-networking",
-                             "--disable-component-update",
-                             "--disable-sync",
-                             "--no-first-run",
-                             "--user-data-dir=" + (profile_root_ / page_host).string(),
-                             url};
+        options.arguments = headless_chromium_arguments(profile_root_ / page_host, {url});
         ChildProcess chromium(options);
         const auto posted = pages_.wait_for_result(std::chrono::seconds(60));
         chromium.kill();

@@ -19,6 +19,7 @@
 #include "shell/oauth/callback_server.hpp"
 #include "shell/oauth/oauth_commands.hpp"
 #include "shell/oauth/oauth_result_slot.hpp"
+#include "support/headless_chromium.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu::oauth {
@@ -202,11 +203,10 @@ TEST(OAuthCallbackServer, ServesARedirectFromARealBrowser) {
     start_oauth_server("browser-state");
 
     const auto browser = process::run(
-        "/usr/bin/chromium",
-        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", "--no-first-run",
-         "--user-data-dir=" + profile.path().string(), "--dump-dom",
-         "http://127.0.0.1:5173/auth?state=browser-state&code=4%2F0Ab%2Bc"},
+        test::kChromium,
+        test::headless_chromium_arguments(
+            profile.path(),
+            {"--dump-dom", "http://127.0.0.1:5173/auth?state=browser-state&code=4%2F0Ab%2Bc"}),
         {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
     ASSERT_TRUE(browser.has_value()) << browser.error();
     EXPECT_NE(browser->output.find("Login complete. You can close this tab."), std::string::npos)
