@@ -17,7 +17,9 @@ std::string script() {
 
 }  // namespace
 
-CupsTestbed::CupsTestbed(const std::vector<std::string>& queues) : folder_("cups") {
+// The scheduler's filters run as user lp: its folder lies in the shared test
+// root, never in a test's private TMPDIR.
+CupsTestbed::CupsTestbed(const std::vector<std::string>& queues) : folder_("cups", test_root()) {
     std::vector<std::string> arguments = {"start", folder_.path().string()};
     arguments.insert(arguments.end(), queues.begin(), queues.end());
     auto outcome =

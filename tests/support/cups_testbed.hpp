@@ -20,6 +20,8 @@ class CupsTestbed {
 
     // The scheduler's socket, the value for CUPS_SERVER.
     const std::string& socket() const { return socket_; }
+    // The scheduler's page log: one line per finished job.
+    std::filesystem::path page_log() const { return folder_.path() / "log" / "page_log"; }
     // The folder cups-pdf writes the jobs of `queue` into.
     std::filesystem::path pdf_folder(const std::string& queue) const;
     // The PDF files in `queue`'s folder, waiting up to `seconds` for at least `count`.

@@ -7,17 +7,28 @@
 
 namespace korvu::test {
 
-// A fresh folder below the test root (KORVU_TEST_ROOT, else TMPDIR, else /tmp),
-// removed with everything in it when the object goes away.
+// The folder shared by every test of a run: KORVU_TEST_ROOT (made by
+// scripts/test.sh, reachable by every user), else /tmp.
+inline std::filesystem::path test_root() {
+    if (const char* root = std::getenv("KORVU_TEST_ROOT"); root && *root) return root;
+    return "/tmp";
+}
+
+// The folder a test's temporary files go to: the test root when set, else
+// TMPDIR, else /tmp.
+inline std::filesystem::path temp_base() {
+    if (std::getenv("KORVU_TEST_ROOT") == nullptr) {
+        if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+    }
+    return test_root();
+}
+
+// A fresh folder below `base` (by default temp_base()), removed with
+// everything in it when the object goes away.
 class TempDir {
   public:
-    explicit TempDir(const std::string& prefix = "korvu-test") {
-        std::filesystem::path base = "/tmp";
-        if (const char* root = std::getenv("KORVU_TEST_ROOT"); root && *root) {
-            base = root;
-        } else if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) {
-            base = tmp;
-        }
+    explicit TempDir(const std::string& prefix = "korvu-test",
+                     const std::filesystem::path& base = temp_base()) {
         std::filesystem::create_directories(base);
         std::string pattern = (base / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();

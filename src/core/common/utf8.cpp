@@ -69,6 +69,18 @@ char32_t decode_at(std::string_view text, size_t pos, size_t length) {
 
 }  // namespace
 
+std::optional<char32_t> next_code_point(std::string_view text, size_t& pos) {
+    size_t invalid_length = 0;
+    const size_t length = valid_sequence_length(text, pos, invalid_length);
+    if (length == 0) {
+        pos += invalid_length;
+        return std::nullopt;
+    }
+    const char32_t value = decode_at(text, pos, length);
+    pos += length;
+    return value;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,11 @@ namespace korvu {
 // Decodes bytes as UTF-8, each invalid byte sequence replaced by U+FFFD (the
 // maximal-subpart rule of Unicode, as lossy decoders commonly apply it).
 std::string utf8_lossy(std::string_view bytes);
+
+// Decodes the UTF-8 sequence at `pos` and moves `pos` past it. An invalid
+// sequence answers nothing and moves `pos` past its maximal invalid subpart
+// (the part utf8_lossy replaces with one U+FFFD).
+std::optional<char32_t> next_code_point(std::string_view text, size_t& pos);
 
 // Removes Unicode white space from both ends of UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view text);

@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "core/common/debug_text.hpp"
 
 namespace korvu::json_read {
 
@@ -46,84 +47,6 @@ std::string float_text(double value) {
     }
     if (result.find('.') == std::string::npos) result += ".0";
     return result;
-}
-
-namespace {
-
-// Decodes the code point at `i` (advancing it); a byte that starts no valid
-// sequence is answered as itself with `valid` false.
-char32_t next_code_point(std::string_view text, std::size_t& i, bool& valid) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    valid = true;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) {
-        valid = false;
-        ++i;
-        return lead;
-    }
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            valid = false;
-            ++i;
-            return lead;
-        }
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return code;
-}
-
-}  // namespace
-
-std::string quoted_debug_text(std::string_view text) {
-    std::string out = "\"";
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t start = i;
-        bool valid = true;
-        const char32_t code = next_code_point(text, i, valid);
-        if (!valid) {
-            out += text.substr(start, i - start);
-            continue;
-        }
-        switch (code) {
-            case U'\0':
-                out += "\\0";
-                continue;
-            case U'\t':
-                out += "\\t";
-                continue;
-            case U'\r':
-                out += "\\r";
-                continue;
-            case U'\n':
-                out += "\\n";
-                continue;
-            case U'\\':
-                out += "\\\\";
-                continue;
-            case U'"':
-                out += "\\\"";
-                continue;
-            default:
-                break;
-        }
-        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(code));
-            out += buffer;
-        } else {
-            out += text.substr(start, i - start);
-        }
-    }
-    out += '"';
-    return out;
 }
 
 std::string describe_found(const Scalar& value) {

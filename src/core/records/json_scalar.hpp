@@ -30,10 +30,6 @@ std::string_view describe_container(bool is_object);
 // "1000000000000000000000.0"); "NaN", "inf" and "-inf" for the special values.
 std::string float_text(double value);
 
-// Text in double quotes with quotation marks, reverse solidi and control
-// characters escaped by a reverse solidus ("\n", "\0", "\u{1b}").
-std::string quoted_debug_text(std::string_view text);
-
 // The reader messages.
 std::string invalid_type_message(std::string_view found, std::string_view expected);
 std::string invalid_length_message(std::size_t length, std::string_view expected);

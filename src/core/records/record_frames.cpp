@@ -114,14 +114,13 @@ class ListFrame final : public Frame {
     Slot slot_;
 };
 
-}  // namespace
-
-Slot string_slot(std::string& out) {
-    return {[&out](Scalar&& value, const Cursor& cursor) -> Status {
+// A JSON string handed to `store`; anything else refused with "a string".
+Slot text_slot(std::function<void(std::string&&)> store) {
+    return {[store](Scalar&& value, const Cursor& cursor) -> Status {
                 if (value.kind != Scalar::Kind::string) {
                     return refuse_scalar(value, "a string", cursor);
                 }
-                out = std::move(value.string);
+                store(std::move(value.string));
                 return {};
             },
             [](bool is_object, const Cursor& cursor) {
@@ -129,21 +128,15 @@ Slot string_slot(std::string& out) {
             }};
 }
 
+}  // namespace
+
+Slot string_slot(std::string& out) {
+    return text_slot([&out](std::string&& text) { out = std::move(text); });
+}
+
 Slot optional_string_slot(std::optional<std::string>& out) {
-    return {[&out](Scalar&& value, const Cursor& cursor) -> Status {
-                if (value.kind == Scalar::Kind::null) {
-                    out.reset();
-                    return {};
-                }
-                if (value.kind != Scalar::Kind::string) {
-                    return refuse_scalar(value, "a string", cursor);
-                }
-                out = std::move(value.string);
-                return {};
-            },
-            [](bool is_object, const Cursor& cursor) {
-                return refused_container(is_object, "a string", cursor);
-            }};
+    return optional_slot(text_slot([&out](std::string&& text) { out = std::move(text); }),
+                         [&out] { out.reset(); });
 }
 
 Slot bool_slot(bool& out) {

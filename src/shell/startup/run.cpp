@@ -1,13 +1,11 @@
 #include "shell/startup/run.hpp"
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
 #include "bridge/native_messaging/native_messaging_loop.hpp"
 #include "core/app/app_handle.hpp"
-#include "core/common/file_descriptor.hpp"
+#include "core/common/diagnostics.hpp"
 #include "core/sign_in_store/app_state.hpp"
 #include "shell/sign_in/restore_auth_state.hpp"
 #include "shell/startup/argument_list.hpp"
@@ -18,11 +16,6 @@
 
 namespace korvu::shell {
 namespace {
-
-// Writes one line to standard error, unbuffered.
-void error_line(const std::string& text) {
-    (void)write_all(STDERR_FILENO, text + "\n");
-}
 
 // Answers the browser on standard input and output until the input ends.
 int run_native_messaging() {
@@ -42,11 +35,11 @@ int run(int argc, char** argv) {
     StartupContext context;
     run_on_large_stack([&context] { context = build_startup_context(); });
 
-    error_line("🚀 KORVU-ZRB-v4.1: App started with args: " + quoted_argument_list(arguments));
+    log_error_line("🚀 KORVU-ZRB-v4.1: App started with args: " + quoted_argument_list(arguments));
 
     if (choose_mode(arguments) == Mode::NativeMessaging) return run_native_messaging();
 
-    error_line("❌ KORVU-ZRB: tray mode is not available in this build yet");
+    log_error_line("❌ KORVU-ZRB: tray mode is not available in this build yet");
     return 1;
 }
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/commands/ws_request_handler.hpp"
-#include "loopback_page_server.hpp"
+#include "support/loopback_page_server.hpp"
 #include "support/child_process.hpp"
 #include "support/config_home.hpp"
 #include "support/cups_testbed.hpp"

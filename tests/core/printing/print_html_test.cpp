@@ -29,17 +29,9 @@ namespace fs = std::filesystem;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 const std::string kRealConverter = "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n";
 
-void write_file(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A home, data, configuration and temporary folder of the test's own.
 class PrintHtmlTest : public testing::Test {
   protected:
-    // The scheduler's own folder must stay reachable by its filters, so it is
-    // made outside this test's private (owner-only) folders.
-    std::optional<std::string> outer_tmpdir_ = platform::process_env("TMPDIR");
     test::TempDir root_{"print-html"};
     test::ScopedEnv home_{"HOME", (root_ / "home").string()};
     test::ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
@@ -54,7 +46,6 @@ class PrintHtmlTest : public testing::Test {
     }
 
     const test::CupsTestbed& start_scheduler(const std::vector<std::string>& queues) {
-        test::ScopedEnv outer("TMPDIR", outer_tmpdir_);
         return scheduler_.emplace(queues);
     }
 
@@ -63,7 +54,7 @@ class PrintHtmlTest : public testing::Test {
     // Installs a converter script without execute permission: every print call
     // has to make it executable.
     void install_converter(const std::string& script) {
-        write_file(converter(), script);
+        test::write_text(converter(), script);
         fs::permissions(converter(), fs::perms::owner_read | fs::perms::owner_write);
     }
 
@@ -158,7 +149,7 @@ std::string pdf_text(const fs::path& pdf) {
 // The scheduler's page log: one line per finished job ("<queue> <user> <job>
 // [<time>] total <pages times copies> ..."), waited for until it has `count` lines.
 std::vector<std::string> page_log(const test::CupsTestbed& scheduler, size_t count) {
-    const fs::path log = scheduler.pdf_folder("x").parent_path().parent_path() / "log/page_log";
+    const fs::path log = scheduler.page_log();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<std::string> lines;
     for (;;) {
@@ -176,6 +167,19 @@ int copies_in(const std::string& page_log_line, const PdfFacts& job_pdf) {
     if (at == std::string::npos || job_pdf.pages == 0) return -1;
     const int total = std::stoi(page_log_line.substr(at + 7));
     return total % job_pdf.pages == 0 ? total / job_pdf.pages : -1;
+}
+
+// The scheduler's only job went to `queue` at the given page size and copies.
+void expect_single_job(const test::CupsTestbed& scheduler, const std::string& queue,
+                       double width_mm, double height_mm, int copies) {
+    const auto pdfs = scheduler.wait_for_pdfs(queue, 1);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const PdfFacts job = pdf_facts(pdfs[0]);
+    expect_page_size_mm(job, width_mm, height_mm);
+    const auto log = page_log(scheduler, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with(queue + " ")) << log[0];
+    EXPECT_EQ(copies_in(log[0], job), copies) << log[0];
 }
 
 PrintRequest request(std::string html, std::vector<PrinterInfo> printers = {}) {
@@ -198,14 +202,7 @@ TEST_F(PrintHtmlTest, ReceiptReachesTheQueueAtItsPageSizeWithItsCopies) {
         app_, request("<h1>Receipt</h1>", {target("A", "80", "297", "+003")}));
     ASSERT_TRUE(printed) << printed.error();
 
-    const auto pdfs = scheduler.wait_for_pdfs("A", 1);
-    ASSERT_EQ(pdfs.size(), 1u);
-    const PdfFacts job = pdf_facts(pdfs[0]);
-    expect_page_size_mm(job, 80, 297);
-    const auto log = page_log(scheduler, 1);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(log[0].starts_with("A ")) << log[0];
-    EXPECT_EQ(copies_in(log[0], job), 3) << log[0];
+    expect_single_job(scheduler, "A", 80, 297, 3);
 
     EXPECT_TRUE(print_files().empty());
     EXPECT_EQ(fs::status(converter()).permissions(),
@@ -303,7 +300,7 @@ TEST_F(PrintHtmlTest, NoPrintersInTheRequestUsesTheDefaultQueueWithItsStoredSett
         process::run("lpadmin", {"-h", scheduler.socket(), "-d", "B"},
                      {process::Stream::Null, process::Stream::Null, process::Stream::Null});
     ASSERT_TRUE(made_default && made_default->success());
-    write_file(root_ / "config/korvu-zrb/printer_configs.json", R"([
+    test::write_text(root_ / "config/korvu-zrb/printer_configs.json", R"([
   {
     "name": "B",
     "displayName": "Bar",
@@ -328,14 +325,7 @@ TEST_F(PrintHtmlTest, NoPrintersInTheRequestUsesTheDefaultQueueWithItsStoredSett
     auto printed = print_html_to_printers(app_, request("<h1>Receipt</h1>"));
     ASSERT_TRUE(printed) << printed.error();
 
-    const auto pdfs = scheduler.wait_for_pdfs("B", 1);
-    ASSERT_EQ(pdfs.size(), 1u);
-    const PdfFacts job = pdf_facts(pdfs[0]);
-    expect_page_size_mm(job, 100, 150);
-    const auto log = page_log(scheduler, 1);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(log[0].starts_with("B ")) << log[0];
-    EXPECT_EQ(copies_in(log[0], job), 2) << log[0];
+    expect_single_job(scheduler, "B", 100, 150, 2);
     EXPECT_TRUE(scheduler.wait_for_pdfs("A", 1, 1).empty());
 }
 

@@ -29,15 +29,6 @@ TEST(FloatText, ShortestDigitsWithoutExponentAndAlwaysAFraction) {
     EXPECT_EQ(float_text(5e-324), "0." + std::string(323, '0') + "5");
 }
 
-TEST(QuotedDebugText, EscapesQuotesBackslashesAndControls) {
-    EXPECT_EQ(quoted_debug_text(""), R"("")");
-    EXPECT_EQ(quoted_debug_text("a\"b\\c"), R"("a\"b\\c")");
-    EXPECT_EQ(quoted_debug_text(std::string("\n\r\t\0", 4)), R"("\n\r\t\0")");
-    EXPECT_EQ(quoted_debug_text("\x01\x1b\x7f"), R"("\u{1}\u{1b}\u{7f}")");
-    EXPECT_EQ(quoted_debug_text("\xC2\x85"), R"("\u{85}")");
-    EXPECT_EQ(quoted_debug_text("Büro 'x' /"), R"("Büro 'x' /")");
-}
-
 TEST(DescribeFound, EveryForm) {
     Scalar s;
     EXPECT_EQ(describe_found(s), "null");

@@ -41,8 +41,7 @@ std::string runnable_converter(std::size_t size) {
 }
 
 void write_file(const fs::path& path, const std::string& content, fs::perms mode) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    test::write_text(path, content);
     fs::permissions(path, mode);
 }
 

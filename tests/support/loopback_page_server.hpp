@@ -1,9 +1,9 @@
 #pragma once
 
 // A small HTTP server on 127.0.0.1 and a port the system picks, for tests that
-// need a real browser as the WebSocket peer: it serves one page at "/page.html"
-// and keeps the body of every "POST /result". Each connection is read on a
-// thread of its own; everything is stopped and joined when the object goes.
+// need a real browser as a peer: it serves one page at "/page.html" and keeps
+// the body of every "POST /result", where the page or extension reports back. Each connection is
+// read on a thread of its own; everything is stopped and joined when the object goes.
 
 #include <sys/socket.h>
 

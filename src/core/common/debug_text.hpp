@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvu {
+
+// Text in double quotes the way diagnostics show a text value: a quotation
+// mark and a reverse solidus escaped with a reverse solidus, "\0", "\t", "\r"
+// and "\n" for those controls, "\u{hex}" for the other characters that do not
+// print (controls, separators other than the blank, format characters,
+// combining marks, private-use characters, noncharacters). Bytes that are not
+// UTF-8 pass through as they are.
+std::string quoted_debug_text(std::string_view text);
+
+}  // namespace korvu
