@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bridge/registration/extension_ids.hpp"
-#include "bridge/registration/file_writes.hpp"
 #include "core/common/diagnostics.hpp"
+#include "core/common/utf8.hpp"
 #include "core/platform/platform_paths.hpp"
 
 namespace korvu {
@@ -75,7 +75,7 @@ std::optional<fs::path> search_root(const fs::path& root, std::string_view ident
 // A path in double quotes, backslash and double quote escaped.
 std::string quoted_path(const fs::path& path) {
     std::string out = "\"";
-    for (char c : registration::display_path(path)) {
+    for (char c : display_path(path)) {
         if (c == '\\' || c == '"') out.push_back('\\');
         out.push_back(c);
     }
@@ -108,7 +108,7 @@ ExtensionStatus detect_browser_extension(std::optional<std::string> browser_key)
     status.extension_id = std::string(identifier);
     if (found) {
         write_line("✅ Extension detected at: " + quoted_path(*found));
-        status.detected_path = registration::display_path(*found);
+        status.detected_path = display_path(*found);
         status.message = "Korvu " + key + " extension is installed and ready.";
     } else {
         write_line("❌ Extension not detected for " + key + ".");

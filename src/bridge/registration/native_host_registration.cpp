@@ -2,18 +2,15 @@
 
 #include <string>
 
-#include "bridge/registration/file_writes.hpp"
 #include "bridge/registration/host_manifest.hpp"
 #include "core/common/diagnostics.hpp"
+#include "core/common/utf8.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/storage/folder_creation.hpp"
+#include "core/storage/whole_file.hpp"
 
 namespace korvu {
 namespace {
-
-using registration::display_path;
-using registration::write_whole_file;
-using storage::create_folder_all;
 
 // The messages of one manifest form's browser folders.
 struct BrowserMessages {
@@ -31,11 +28,11 @@ constexpr BrowserMessages kFirefoxMessages{"Failed to create Firefox native host
 Status write_manifest_file(const std::filesystem::path& file,
                            const nlohmann::ordered_json& manifest) {
     if (file.has_parent_path()) {
-        if (auto made = create_folder_all(file.parent_path()); !made) {
+        if (auto made = storage::create_folder_all(file.parent_path()); !made) {
             return failure("Failed to create native messaging manifest directory: " + made.error());
         }
     }
-    if (auto written = write_whole_file(file, manifest_text(manifest)); !written) {
+    if (auto written = storage::write_whole_file(file, manifest_text(manifest)); !written) {
         return failure("Failed to write manifest file: " + written.error());
     }
     return {};
@@ -74,10 +71,10 @@ Status register_native_messaging_host(const AppHandle& app) {
         const auto folder = *home / std::string(browser.home_relative);
         const auto manifest_path = folder / (host_name + ".json");
 
-        if (auto made = create_folder_all(folder); !made) {
+        if (auto made = storage::create_folder_all(folder); !made) {
             return failure(messages.create_failed + display_path(folder) + ": " + made.error());
         }
-        if (auto written = write_whole_file(manifest_path, text); !written) {
+        if (auto written = storage::write_whole_file(manifest_path, text); !written) {
             log_error_line(messages.write_failed + display_path(manifest_path) + ": " +
                            written.error());
             continue;

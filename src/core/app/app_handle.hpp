@@ -28,7 +28,6 @@ class AppHandle {
     std::filesystem::path app_config_folder() const;
 
     AppState& state() const { return *state_; }
-    std::shared_ptr<AppState> shared_state() const { return state_; }
 
     // Sends one event; does nothing when no sink is attached.
     void emit(std::string_view name, std::string_view payload_json) const;

@@ -99,6 +99,10 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::string display_path(const std::filesystem::path& path) {
+    return utf8_lossy(path.native());
+}
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
     // Walk forward over leading white space.
     size_t begin = 0;

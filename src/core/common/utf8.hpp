@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ std::string utf8_lossy(std::string_view bytes);
 // sequence answers nothing and moves `pos` past its maximal invalid subpart
 // (the part utf8_lossy replaces with one U+FFFD).
 std::optional<char32_t> next_code_point(std::string_view text, size_t& pos);
+
+// A path as text for messages and JSON: its bytes as UTF-8, each invalid
+// sequence replaced by U+FFFD.
+std::string display_path(const std::filesystem::path& path);
 
 // Removes Unicode white space from both ends of UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view text);

@@ -59,7 +59,6 @@ nlohmann::json printer_info_to_value(const PrinterInfo& printer);
 nlohmann::json printer_list_to_value(const std::vector<PrinterInfo>& printers);
 
 // Declaration-order writers.
-nlohmann::ordered_json printer_info_to_ordered(const PrinterInfo& printer);
 nlohmann::ordered_json printer_list_to_ordered(const std::vector<PrinterInfo>& printers);
 // Compact text, as command results carry it.
 std::string serialize_printer_list(const std::vector<PrinterInfo>& printers);

@@ -55,10 +55,6 @@ nlohmann::json printer_list_to_value(const std::vector<PrinterInfo>& printers) {
     return printer_array<nlohmann::json>(printers);
 }
 
-nlohmann::ordered_json printer_info_to_ordered(const PrinterInfo& printer) {
-    return printer_object<nlohmann::ordered_json>(printer);
-}
-
 nlohmann::ordered_json printer_list_to_ordered(const std::vector<PrinterInfo>& printers) {
     return printer_array<nlohmann::ordered_json>(printers);
 }

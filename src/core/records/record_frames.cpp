@@ -152,10 +152,6 @@ Slot bool_slot(bool& out) {
             }};
 }
 
-Slot ignored_slot() {
-    return skipping_slot();
-}
-
 FramePtr record_frame(bool is_object, RecordShape shape, const Cursor&) {
     if (is_object) return std::make_unique<RecordObjectFrame>(std::move(shape));
     return std::make_unique<RecordArrayFrame>(std::move(shape));

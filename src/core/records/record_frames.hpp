@@ -18,8 +18,6 @@ Slot string_slot(std::string& out);
 Slot optional_string_slot(std::optional<std::string>& out);
 // A true/false field ("a boolean"); null is a fault.
 Slot bool_slot(bool& out);
-// A value that is skipped whatever its kind.
-Slot ignored_slot();
 
 // The faults for a value of the wrong kind, positioned as the reader found them.
 Status refuse_scalar(const Scalar& value, std::string_view expected, const Cursor& cursor);
