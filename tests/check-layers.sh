@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A lower layer never includes a higher one: core <- bridge <- shell.
+# A lower layer never includes a higher one: core <- bridge <- shell <- desktop.
 # Prints every offending include and fails when there is one.
 set -u
 src=$(cd "$(dirname "$0")/../src" && pwd)
@@ -13,7 +13,9 @@ check() {
         status=1
     fi
 }
-check core 'bridge|shell'
-check bridge 'shell'
+check core 'bridge|shell|desktop|app'
+check bridge 'shell|desktop|app'
+check shell 'desktop|app'
+check desktop 'app'
 [ $status -eq 0 ] && echo "layers: ok"
 exit $status

@@ -21,6 +21,13 @@ constexpr const char* kDefaultAllowedOrigins =
     "http://localhost http://localhost:* https://localhost https://localhost:* "
     "http://127.0.0.1 http://127.0.0.1:* https://127.0.0.1 https://127.0.0.1:*";
 
+constexpr const char* kDefaultGoogleAuthEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
+constexpr const char* kDefaultChromeStorePage =
+    "https://chromewebstore.google.com/detail/kdnahcfpjemobglikfpadmhcgjneobli";
+constexpr const char* kDefaultEdgeStorePage =
+    "https://microsoftedge.microsoft.com/addons/detail/gialnocfhbkejdpmaginobfkdhclepjc";
+constexpr const char* kDefaultFirefoxStorePage = "https://addons.mozilla.org/firefox/addon/korvu-print/";
+
 std::string text_setting(const char* name, const std::string& fallback) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : fallback;
@@ -86,6 +93,20 @@ std::chrono::milliseconds http_total_timeout() {
 
 std::vector<std::string> allowed_origins() {
     return split_list(text_setting("KORVU_ALLOWED_ORIGINS", kDefaultAllowedOrigins));
+}
+
+std::string google_client_id() {
+    return text_setting("KORVU_GOOGLE_CLIENT_ID", "");
+}
+
+std::string google_auth_endpoint() {
+    return text_setting("KORVU_GOOGLE_AUTH_ENDPOINT", kDefaultGoogleAuthEndpoint);
+}
+
+ExtensionStorePages extension_store_pages() {
+    return {text_setting("KORVU_EXTENSION_STORE_CHROME_URL", kDefaultChromeStorePage),
+            text_setting("KORVU_EXTENSION_STORE_EDGE_URL", kDefaultEdgeStorePage),
+            text_setting("KORVU_EXTENSION_STORE_FIREFOX_URL", kDefaultFirefoxStorePage)};
 }
 
 }  // namespace korvu::settings

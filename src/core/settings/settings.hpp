@@ -36,6 +36,22 @@ std::vector<std::string> allowed_origins();
 // KORVU_ACCOUNT_SERVICE_URL: the vendor's account service.
 std::string account_service_url();
 
+// KORVU_GOOGLE_CLIENT_ID: the application's Google OAuth client identifier,
+// which the web user interface puts in the authorization address; empty by default.
+std::string google_client_id();
+
+// KORVU_GOOGLE_AUTH_ENDPOINT: Google's OAuth 2.0 authorization endpoint.
+std::string google_auth_endpoint();
+
+// KORVU_EXTENSION_STORE_CHROME_URL, KORVU_EXTENSION_STORE_EDGE_URL,
+// KORVU_EXTENSION_STORE_FIREFOX_URL: the companion extension's store pages.
+struct ExtensionStorePages {
+    std::string chrome;
+    std::string edge;
+    std::string firefox;
+};
+ExtensionStorePages extension_store_pages();
+
 // Splits a list setting at commas and white space, dropping empty entries.
 std::vector<std::string> split_list(const std::string& text);
 

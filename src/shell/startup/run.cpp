@@ -27,7 +27,7 @@ int run_native_messaging() {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, TrayRunner run_tray) {
     ignore_broken_pipe();
     reopen_closed_standard_streams();
     const std::vector<std::string> arguments = collect_arguments(argc, argv);
@@ -39,8 +39,10 @@ int run(int argc, char** argv) {
 
     if (choose_mode(arguments) == Mode::NativeMessaging) return run_native_messaging();
 
-    log_error_line("❌ KORVU-ZRB: tray mode is not available in this build yet");
-    return 1;
+    // Tray mode builds its own application context once it is chosen: the
+    // choice depends on the arguments alone, and the native-messaging host
+    // never loads the desktop framework.
+    return run_tray(argc, argv);
 }
 
 }  // namespace korvu::shell

@@ -1,0 +1,18 @@
+#include "desktop/context/embedded_resources.hpp"
+
+#include "desktop/assets/asset_table.hpp"
+#include "desktop/icons/window_icon.hpp"
+
+namespace korvu::desktop {
+
+AssetLookup embedded_asset_lookup() {
+    return &lookup_asset;
+}
+
+std::optional<RgbaImageView> embedded_window_icon() {
+    const auto icon = default_window_icon();
+    if (icon.pixels.empty()) return std::nullopt;
+    return RgbaImageView{icon.pixels, icon.width, icon.height};
+}
+
+}  // namespace korvu::desktop

@@ -1,0 +1,21 @@
+#include <QWebEngineProfile>
+
+#include "desktop/assets/asset_scheme.hpp"
+#include "desktop/framework/app_scheme.hpp"
+
+namespace korvu::desktop {
+
+void register_application_scheme() {
+    register_app_scheme();
+}
+
+void serve_application_scheme(QWebEngineProfile& profile, QObject* owner) {
+    if (profile.urlSchemeHandler(QByteArrayLiteral("korvu")) != nullptr) return;
+    profile.installUrlSchemeHandler(QByteArrayLiteral("korvu"), new AssetSchemeHandler(owner));
+}
+
+QUrl application_start_url() {
+    return app_start_url();
+}
+
+}  // namespace korvu::desktop

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/app/app_handle.hpp"
+#include "core/common/result.hpp"
+#include "desktop/context/app_context.hpp"
+#include "desktop/framework/command_channel.hpp"
+#include "desktop/framework/main_window.hpp"
+#include "desktop/window/window_centering.hpp"
+
+class QWebChannel;
+class QWebEngineUrlSchemeHandler;
+
+namespace korvu::desktop {
+
+class WebBridge;
+class DesktopApplication;
+
+using SetupHook = std::function<Status(DesktopApplication&)>;
+
+// The application object of tray mode: built from the context with its managed
+// state, it creates the window of the context, serves its pages from the asset
+// table, runs the setup hook once, routes window events to the listener and
+// calls of the page to the command table or the built-in operations, and sends
+// the application's events to the page. A QApplication must exist.
+class DesktopApplication {
+  public:
+    DesktopApplication(const AppContext& context, std::shared_ptr<AppState> state,
+                       CommandDispatcher commands);
+    ~DesktopApplication();
+    DesktopApplication(const DesktopApplication&) = delete;
+    DesktopApplication& operator=(const DesktopApplication&) = delete;
+
+    void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
+    void set_window_event_listener(WindowEventListener listener) {
+        window_listener_ = std::move(listener);
+    }
+
+    // Creates the window, runs the setup hook (a failure is fatal), shows the
+    // window and runs the event loop until exit() is called; answers the status.
+    int run();
+    // Creates the window and runs the setup hook without the event loop.
+    void start();
+    // Ends the event loop with `status`.
+    void exit(int status);
+
+    const AppContext& context() const { return context_; }
+    const AppHandle& handle() const { return handle_; }
+    // The window with `label`; nullptr when there is none.
+    MainWindow* window(const std::string& label) const;
+    WebBridge* bridge() const { return bridge_; }
+    // The primary monitor in physical pixels; nothing when none is reported.
+    std::optional<MonitorGeometry> primary_monitor() const;
+    // Keeps a tray icon (or any other object) for the life of the application.
+    QObject* owner() { return &owner_; }
+
+  private:
+    void create_main_window();
+
+    const AppContext& context_;
+    std::shared_ptr<AppState> state_;
+    CommandDispatcher commands_;
+    AppHandle handle_;
+    SetupHook setup_hook_;
+    WindowEventListener window_listener_;
+    QObject owner_;
+    QPointer<MainWindow> window_;
+    WebBridge* bridge_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+};
+
+// The image of the context's default window icon; a null image when it has none.
+QImage window_icon_image(const AppContext& context);
+
+}  // namespace korvu::desktop

@@ -1,0 +1,99 @@
+#include "desktop/framework/main_window.hpp"
+
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace korvu::desktop {
+namespace {
+
+bool is_zoom_key(const QKeyEvent& key) {
+    if (!(key.modifiers() & Qt::ControlModifier)) return false;
+    switch (key.key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+        case Qt::Key_Equal:
+        case Qt::Key_0:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const WindowSettings& settings, WindowEventListener listener)
+    : label_(settings.label), view_(new QWebEngineView(this)), listener_(std::move(listener)) {
+    setWindowTitle(QString::fromStdString(settings.title));
+    resize(static_cast<int>(settings.width), static_cast<int>(settings.height));
+    if (!settings.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
+    if (settings.transparent) {
+        // Neither the window nor the web view paints a background: where the
+        // page paints nothing, the desktop shows through.
+        setAttribute(Qt::WA_TranslucentBackground, true);
+        view_->setAttribute(Qt::WA_TranslucentBackground, true);
+        view_->page()->setBackgroundColor(Qt::transparent);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    if (!settings.page_zoom_hotkeys) {
+        // The web view renders into a child widget made when the page starts;
+        // its zoom gestures are filtered wherever they arrive.
+        view_->installEventFilter(this);
+        for (QObject* child : view_->children()) child->installEventFilter(this);
+    }
+}
+
+QWebEnginePage& MainWindow::page() const {
+    return *view_->page();
+}
+
+void MainWindow::move_physical(int x, int y) {
+    const qreal ratio = devicePixelRatioF();
+    move(static_cast<int>(x / ratio), static_cast<int>(y / ratio));
+}
+
+QSize MainWindow::outer_size_physical() const {
+    return frameGeometry().size() * devicePixelRatioF();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool prevented = false;
+    if (listener_) {
+        listener_(*this, WindowEvent{WindowEvent::Kind::CloseRequested,
+                                     [&prevented] { prevented = true; }});
+    }
+    if (prevented) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (watched == view_) {
+                static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            }
+            break;
+        case QEvent::Wheel:
+            if (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier) return true;
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (is_zoom_key(*static_cast<QKeyEvent*>(event))) return true;
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace korvu::desktop

@@ -1,0 +1,62 @@
+#include <QImage>
+#include <system_error>
+#include <thread>
+
+#include "bridge/registration/native_host_registration.hpp"
+#include "bridge/websocket/ws_server_start.hpp"
+#include "core/common/diagnostics.hpp"
+#include "core/common/fatal.hpp"
+#include "desktop/framework/tray_icon.hpp"
+#include "desktop/tray/tray_app.hpp"
+#include "shell/sign_in/restore_auth_state.hpp"
+
+namespace korvu::desktop {
+namespace {
+
+void start_ws_server_thread(const AppHandle& app) {
+    try {
+        std::thread(bridge::ws_server_thread, app).detach();
+    } catch (const std::system_error& error) {
+        fatal(std::string("failed to start the WebSocket server thread: ") + error.what());
+    }
+}
+
+}  // namespace
+
+void center_main_window(DesktopApplication& app) {
+    MainWindow* window = app.window(std::string(kMainWindowLabel));
+    if (window == nullptr) return;
+    const auto monitor = app.primary_monitor();
+    if (!monitor) return;
+    const QSize size = window->outer_size_physical();
+    if (size.isEmpty()) return;
+    const WindowPosition position = centered_position(
+        *monitor,
+        {static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height())});
+    window->move_physical(position.x, position.y);
+}
+
+Status create_tray(DesktopApplication& app) {
+    const QImage icon = window_icon_image(app.context());
+    if (icon.isNull()) fatal("the application has no default window icon");
+    const std::vector<MenuItem> items = {
+        {"open", "Open App"}, {"settings", "Settings"}, {"quit", "Quit"}};
+    auto tray = build_tray_icon(
+        icon, items, [&app](const std::string& id) { handle_tray_menu_event(app, id); },
+        app.owner());
+    if (!tray) return failure(tray.error());
+    return {};
+}
+
+Status setup_app(DesktopApplication& app) {
+    center_main_window(app);
+    shell::restore_auth_state(app.handle());
+    log_line("📡 Attempting to start WebSocket server on 127.0.0.1:48922...");
+    start_ws_server_thread(app.handle());
+    if (auto registered = register_native_messaging_host(app.handle()); !registered) {
+        log_error_line("Failed to register native messaging host: " + registered.error());
+    }
+    return create_tray(app);
+}
+
+}  // namespace korvu::desktop
