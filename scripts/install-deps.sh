@@ -11,8 +11,14 @@ packages=(
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev brotli
     # printing
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils wkhtmltopdf
+    # the desktop layer (tray application, window, web view)
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+    libx11-dev fonts-dejavu-core xvfb
     # tests: a real browser, TLS stand-ins, a display
-    chromium openssl python3 xvfb util-linux locales
+    chromium openssl python3 util-linux locales
+    # tests of the tray application: a tray host, a session bus and its
+    # monitor, window-system input and screenshots
+    trayer dbus-daemon dbus-bin xdotool imagemagick
 )
 
 missing=()

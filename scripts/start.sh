@@ -1,8 +1,46 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the tray application.
+# On a machine without a display (no DISPLAY or WAYLAND_DISPLAY) the program
+# runs on a private X server (Xvfb) with a tray host (trayer), so the bridge
+# still serves a headless point-of-sale box; both are stopped by their pids
+# when the program ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVU_BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-exec "$build/src/app/korvu-zrb" "$@"
+program="$build/src/app/korvu-zrb"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$program" "$@"
+fi
+
+echo "start: no display found; starting a private X server (Xvfb) with a tray host" >&2
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+display_file=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$display_file" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+echo "start: private display $DISPLAY" >&2
+
+trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xdotool search --name '^panel$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+status=0
+"$program" "$@" || status=$?
+exit "$status"

@@ -1,0 +1,179 @@
+#pragma once
+
+// A private desktop for tests of the tray application: an X server (Xvfb) with
+// a tray host (trayer), a session bus (dbus-daemon) and a monitor of that bus
+// (dbus-monitor) that sees every notification call. Every process is started
+// here and ended by its pid when the object goes.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/process/process_runner.hpp"
+#include "support/child_process.hpp"
+
+namespace korvu::test {
+
+struct WindowBox {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+inline bool wait_for(const std::function<bool()>& done,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+class DesktopSession {
+  public:
+    DesktopSession()
+        : xvfb_(ChildOptions{.program = "/usr/bin/Xvfb",
+                             .arguments = {"-displayfd", "1", "-screen", "0", "1920x1080x24",
+                                           "-nolisten", "tcp"}}) {
+        std::string number;
+        wait_for([&] {
+            number += xvfb_.unread_output();
+            return number.find('\n') != std::string::npos;
+        });
+        display_ = ":" + number.substr(0, number.find('\n'));
+
+        bus_.emplace(ChildOptions{.program = "/usr/bin/dbus-daemon",
+                                  .arguments = {"--session", "--nofork", "--print-address=1"}});
+        std::string address;
+        wait_for([&] {
+            address += bus_->unread_output();
+            return address.find('\n') != std::string::npos;
+        });
+        bus_address_ = address.substr(0, address.find('\n'));
+
+        monitor_.emplace(ChildOptions{
+            .program = "/usr/bin/dbus-monitor",
+            .arguments = {"--address", bus_address_,
+                          "interface='org.freedesktop.Notifications',member='Notify'"}});
+        tray_.emplace(ChildOptions{.program = "/usr/bin/trayer",
+                                   .arguments = {"--edge", "top", "--align", "right",
+                                                 "--widthtype", "request", "--height", "24"},
+                                   .environment = {{"DISPLAY", display_}}});
+        // The tray host owns the system tray selection once it is up.
+        wait_for([&] { return !find_windows("^panel$").empty(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    const std::string& display() const { return display_; }
+    const std::string& bus_address() const { return bus_address_; }
+
+    // The environment a program on this desktop needs.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment() const {
+        return {{"DISPLAY", display_},
+                {"DBUS_SESSION_BUS_ADDRESS", bus_address_},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"QT_QPA_PLATFORM", "xcb"}};
+    }
+
+    // Everything the bus monitor has seen so far.
+    std::string notifications() {
+        seen_ += monitor_->unread_output();
+        return seen_;
+    }
+
+    // Runs xdotool on this desktop; answers its standard output.
+    std::string xdotool(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> command = {"DISPLAY=" + display_, "xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto outcome = process::run("env", command,
+                                    {process::Stream::Null, process::Stream::Capture,
+                                     process::Stream::Null});
+        return outcome ? outcome->output : std::string();
+    }
+
+    // Mapped windows whose name matches `name_pattern`, with their geometry.
+    std::vector<WindowBox> find_windows(const std::string& name_pattern,
+                                        bool visible_only = true) const {
+        std::vector<std::string> arguments = {"search"};
+        if (visible_only) arguments.push_back("--onlyvisible");
+        arguments.insert(arguments.end(), {"--name", name_pattern});
+        std::vector<WindowBox> boxes;
+        std::istringstream ids(xdotool(arguments));
+        for (std::string id; std::getline(ids, id);) {
+            if (id.empty()) continue;
+            WindowBox box{std::stoul(id)};
+            std::istringstream shell(xdotool({"getwindowgeometry", "--shell", id}));
+            for (std::string line; std::getline(shell, line);) {
+                const auto eq = line.find('=');
+                if (eq == std::string::npos) continue;
+                const std::string key = line.substr(0, eq);
+                const int value = std::stoi(line.substr(eq + 1));
+                if (key == "X") box.x = value;
+                if (key == "Y") box.y = value;
+                if (key == "WIDTH") box.width = value;
+                if (key == "HEIGHT") box.height = value;
+            }
+            boxes.push_back(box);
+        }
+        return boxes;
+    }
+
+    // A visible window named `name` of exactly this size.
+    std::optional<WindowBox> visible_window(const std::string& name, int width,
+                                            int height) const {
+        for (const auto& box : find_windows("^" + name + "$")) {
+            if (box.width == width && box.height == height) return box;
+        }
+        return std::nullopt;
+    }
+
+    void click(int x, int y, int button = 1) const {
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click",
+                 std::to_string(button)});
+    }
+
+    // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+    bool request_close(unsigned long window) const {
+        Display* connection = XOpenDisplay(display_.c_str());
+        if (connection == nullptr) return false;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(connection, window, False, NoEventMask, &event) != 0;
+        XFlush(connection);
+        XCloseDisplay(connection);
+        return sent;
+    }
+
+    // Saves the whole screen as a PNG.
+    bool screenshot(const std::string& path) const {
+        auto outcome = process::run("env", {"DISPLAY=" + display_, "import", "-window", "root", path},
+                                    {process::Stream::Null, process::Stream::Null,
+                                     process::Stream::Null});
+        return outcome && outcome->success();
+    }
+
+  private:
+    ChildProcess xvfb_;
+    std::optional<ChildProcess> bus_;
+    std::optional<ChildProcess> monitor_;
+    std::optional<ChildProcess> tray_;
+    std::string display_;
+    std::string bus_address_;
+    std::string seen_;
+};
+
+}  // namespace korvu::test
