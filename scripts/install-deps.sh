@@ -18,7 +18,7 @@ packages=(
     chromium openssl python3 util-linux locales
     # tests of the tray application: a tray host, a session bus and its
     # monitor, window-system input and screenshots
-    trayer dbus-daemon dbus-bin xdotool imagemagick
+    trayer dbus-daemon dbus-bin xdotool x11-utils imagemagick
 )
 
 missing=()

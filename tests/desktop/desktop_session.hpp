@@ -5,12 +5,9 @@
 // (dbus-monitor) that sees every notification call. Every process is started
 // here and ended by its pid when the object goes.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -84,10 +81,7 @@ class DesktopSession {
     }
 
     // Everything the bus monitor has seen so far.
-    std::string notifications() {
-        seen_ += monitor_->unread_output();
-        return seen_;
-    }
+    std::string notifications() { return monitor_->unread_output(); }
 
     // Runs xdotool on this desktop; answers its standard output.
     std::string xdotool(const std::vector<std::string>& arguments) const {
@@ -99,16 +93,17 @@ class DesktopSession {
         return outcome ? outcome->output : std::string();
     }
 
-    // Mapped windows whose name matches `name_pattern`, with their geometry.
+    // Windows whose name matches `name_pattern`, with their geometry; with
+    // `visible_only`, those that are mapped and viewable (xdotool's own
+    // visibility filter misses menus and embedded tray icons).
     std::vector<WindowBox> find_windows(const std::string& name_pattern,
                                         bool visible_only = true) const {
-        std::vector<std::string> arguments = {"search"};
-        if (visible_only) arguments.push_back("--onlyvisible");
-        arguments.insert(arguments.end(), {"--name", name_pattern});
+        std::vector<std::string> arguments = {"search", "--name", name_pattern};
         std::vector<WindowBox> boxes;
         std::istringstream ids(xdotool(arguments));
         for (std::string id; std::getline(ids, id);) {
             if (id.empty()) continue;
+            if (visible_only && !viewable(id)) continue;
             WindowBox box{std::stoul(id)};
             std::istringstream shell(xdotool({"getwindowgeometry", "--shell", id}));
             for (std::string line; std::getline(shell, line);) {
@@ -126,6 +121,32 @@ class DesktopSession {
         return boxes;
     }
 
+    // Every window of the display with its absolute geometry, in one query.
+    std::vector<WindowBox> all_windows() const {
+        auto outcome = process::run("env", {"DISPLAY=" + display_, "xwininfo", "-root", "-tree"},
+                                    {process::Stream::Null, process::Stream::Capture,
+                                     process::Stream::Null});
+        std::vector<WindowBox> boxes;
+        if (!outcome) return boxes;
+        static const std::regex line(
+            R"(^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+?(-?\d+)\+?(-?\d+)\s*$)");
+        std::istringstream text(outcome->output);
+        for (std::string row; std::getline(text, row);) {
+            std::smatch m;
+            if (!std::regex_match(row, m, line)) continue;
+            boxes.push_back({std::stoul(m[1].str(), nullptr, 16), std::stoi(m[4].str()),
+                             std::stoi(m[5].str()), std::stoi(m[2].str()), std::stoi(m[3].str())});
+        }
+        return boxes;
+    }
+
+    bool viewable(const std::string& id) const {
+        auto outcome = process::run("env", {"DISPLAY=" + display_, "xwininfo", "-id", id},
+                                    {process::Stream::Null, process::Stream::Capture,
+                                     process::Stream::Null});
+        return outcome && outcome->output.find("Map State: IsViewable") != std::string::npos;
+    }
+
     // A visible window named `name` of exactly this size.
     std::optional<WindowBox> visible_window(const std::string& name, int width,
                                             int height) const {
@@ -138,24 +159,6 @@ class DesktopSession {
     void click(int x, int y, int button = 1) const {
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "click",
                  std::to_string(button)});
-    }
-
-    // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
-    bool request_close(unsigned long window) const {
-        Display* connection = XOpenDisplay(display_.c_str());
-        if (connection == nullptr) return false;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] =
-            static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        const bool sent = XSendEvent(connection, window, False, NoEventMask, &event) != 0;
-        XFlush(connection);
-        XCloseDisplay(connection);
-        return sent;
     }
 
     // Saves the whole screen as a PNG.
@@ -173,7 +176,6 @@ class DesktopSession {
     std::optional<ChildProcess> tray_;
     std::string display_;
     std::string bus_address_;
-    std::string seen_;
 };
 
 }  // namespace korvu::test

@@ -13,6 +13,7 @@
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/temp_dir.hpp"
+#include "desktop/x11_close_request.hpp"  // last: Xlib's macros
 
 namespace korvu {
 namespace {
@@ -49,20 +50,24 @@ void choose_tray_item(test::DesktopSession& desktop, int index) {
     ASSERT_FALSE(panels.empty()) << "no tray host";
     const test::WindowBox& panel = panels.front();
     desktop.click(panel.x + panel.width / 2, panel.y + panel.height / 2);
+    // The popup menu: a small viewable window other than the tray host's (its
+    // name is not always set by the time it shows).
     std::optional<test::WindowBox> menu;
     ASSERT_TRUE(test::wait_for([&] {
-        for (const auto& box : desktop.find_windows("^korvu-zrb$")) {
-            if (box.height < 200 && box.width < 400) menu = box;
+        for (const auto& box : desktop.all_windows()) {
+            if (box.width >= 50 && box.width < 400 && box.height >= 30 && box.height < 200 &&
+                box.x > panel.x - 400 && box.y < panel.y + 200 &&
+                desktop.viewable(std::to_string(box.id))) {
+                menu = box;
+            }
         }
         return menu.has_value();
-    })) << "the menu did not open";
+    })) << "the menu did not open"
+        << (desktop.screenshot(KORVU_ARTIFACT_DIR "/tray-menu-missing.png") ? " (screenshot kept)"
+                                                                             : "");
     desktop.click(menu->x + menu->width / 2, menu->y + menu->height * (2 * index + 1) / 6);
-    test::wait_for([&] {
-        for (const auto& box : desktop.find_windows("^korvu-zrb$")) {
-            if (box.id == menu->id) return false;
-        }
-        return true;
-    }, std::chrono::seconds(5));
+    test::wait_for([&] { return !desktop.viewable(std::to_string(menu->id)); },
+                   std::chrono::seconds(5));
 }
 
 TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
@@ -124,7 +129,7 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
 
     // Closing hides the window and notifies, every time; Open App shows it again.
     for (int close = 1; close <= 2; ++close) {
-        ASSERT_TRUE(desktop.request_close(window->id));
+        ASSERT_TRUE(test::request_window_close(desktop.display(), window->id));
         EXPECT_TRUE(test::wait_for([&] {
             return !desktop.visible_window("korvu-zrb", 1000, 700).has_value();
         })) << "close " << close << " did not hide the window";
