@@ -110,8 +110,7 @@ class UiCalls {
     Call value(const std::string& command, commands::CallArguments arguments) {
         return track([&](commands::Responder respond) {
             return commands::dispatch_ui_command(
-                app_, *tasks_, commands::UiCall{command, std::move(arguments)},
-                std::move(respond));
+                app_, *tasks_, commands::UiCall{command, std::move(arguments)}, std::move(respond));
         });
     }
 

@@ -10,40 +10,45 @@
 namespace korvu::commands {
 namespace {
 
+// Where a command runs: "main" on the thread that delivers the call, "task" on
+// the task runtime.
+enum class Runs { main, task };
+
 struct CommandRow {
-    UiCommand command;
+    std::string_view name;
+    Runs runs;
     CommandHandler handler;
 };
 
 // clang-format off
 constexpr std::array<CommandRow, 21> kCommands{{
-    {{"initialize_korvu_app", Runs::task}, handle_initialize_korvu_app},
-    {{"greet", Runs::main}, handle_greet},
-    {{"get_printers", Runs::main}, handle_get_printers},
-    {{"get_configured_printers", Runs::main}, handle_get_configured_printers},
-    {{"save_printer_config", Runs::main}, handle_save_printer_config},
-    {{"print_html_to_printers", Runs::main}, handle_print_html_to_printers},
-    {{"check_browser_extension", Runs::main}, handle_check_browser_extension},
-    {{"open_browser_extension_install", Runs::task}, handle_open_browser_extension_install},
-    {{"korvu_print_html", Runs::main}, handle_korvu_print_html},
-    {{"open_oauth_browser", Runs::task}, handle_open_oauth_browser},
-    {{"store_token", Runs::main}, handle_store_token},
-    {{"get_stored_token", Runs::main}, handle_get_stored_token},
-    {{"listen_for_oauth_redirect", Runs::main}, handle_listen_for_oauth_redirect},
-    {{"start_oauth_server", Runs::task}, handle_start_oauth_server},
-    {{"wait_for_oauth_callback", Runs::task}, handle_wait_for_oauth_callback},
-    {{"store_auth_data", Runs::task}, handle_store_auth_data},
-    {{"logout_auth_data", Runs::task}, handle_logout_auth_data},
-    {{"get_auth_data", Runs::main}, handle_get_auth_data},
-    {{"get_platform", Runs::main}, handle_get_platform},
-    {{"open_url_in_browser", Runs::task}, handle_open_url_in_browser},
-    {{"register_bridge", Runs::task}, handle_register_bridge},
+    {"initialize_korvu_app", Runs::task, handle_initialize_korvu_app},
+    {"greet", Runs::main, handle_greet},
+    {"get_printers", Runs::main, handle_get_printers},
+    {"get_configured_printers", Runs::main, handle_get_configured_printers},
+    {"save_printer_config", Runs::main, handle_save_printer_config},
+    {"print_html_to_printers", Runs::main, handle_print_html_to_printers},
+    {"check_browser_extension", Runs::main, handle_check_browser_extension},
+    {"open_browser_extension_install", Runs::task, handle_open_browser_extension_install},
+    {"korvu_print_html", Runs::main, handle_korvu_print_html},
+    {"open_oauth_browser", Runs::task, handle_open_oauth_browser},
+    {"store_token", Runs::main, handle_store_token},
+    {"get_stored_token", Runs::main, handle_get_stored_token},
+    {"listen_for_oauth_redirect", Runs::main, handle_listen_for_oauth_redirect},
+    {"start_oauth_server", Runs::task, handle_start_oauth_server},
+    {"wait_for_oauth_callback", Runs::task, handle_wait_for_oauth_callback},
+    {"store_auth_data", Runs::task, handle_store_auth_data},
+    {"logout_auth_data", Runs::task, handle_logout_auth_data},
+    {"get_auth_data", Runs::main, handle_get_auth_data},
+    {"get_platform", Runs::main, handle_get_platform},
+    {"open_url_in_browser", Runs::task, handle_open_url_in_browser},
+    {"register_bridge", Runs::task, handle_register_bridge},
 }};
 // clang-format on
 
 const CommandRow* find_command(std::string_view name) {
     for (const CommandRow& row : kCommands) {
-        if (row.command.name == name) return &row;
+        if (row.name == name) return &row;
     }
     return nullptr;
 }
@@ -72,7 +77,7 @@ bool run_command(const AppHandle& app, TaskRuntime& tasks, std::string command,
         if (!arguments) return respond(failure_answer(arguments.error()));
         row->handler(CommandCall{app, tasks, *arguments}, std::move(respond));
     };
-    if (row->command.runs == Runs::main) {
+    if (row->runs == Runs::main) {
         body();
     } else {
         tasks.spawn(std::move(body));
@@ -80,18 +85,7 @@ bool run_command(const AppHandle& app, TaskRuntime& tasks, std::string command,
     return true;
 }
 
-std::array<UiCommand, kCommands.size()> command_names() {
-    std::array<UiCommand, kCommands.size()> names{};
-    for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].command;
-    return names;
-}
-
 }  // namespace
-
-std::span<const UiCommand> ui_command_table() {
-    static const auto names = command_names();
-    return names;
-}
 
 bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond) {
     return run_command(app, tasks, std::move(call.command),

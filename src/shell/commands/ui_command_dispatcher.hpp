@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,24 +9,12 @@
 
 namespace korvu::commands {
 
-// Where a command runs: "main" on the thread that delivers the call (the call
-// is answered before dispatch returns); "task" on the task runtime (the call is
-// answered when the task ends, possibly after later calls).
-enum class Runs { main, task };
-
-// One row of the command table.
-struct UiCommand {
-    std::string_view name;
-    Runs runs;
-};
-
-// The 21 commands in the order in which names are compared.
-std::span<const UiCommand> ui_command_table();
-
 // Hands one call of the web user interface to its command. Names are compared
-// byte for byte with the table's, from the first row down. True when the name
-// is in the table: the call is then answered exactly once through `respond`,
-// at once for "main" commands, later for "task" commands. False when it is not:
+// byte for byte with the table's 21 names, from the first row down. True when
+// the name is in the table: the call is then answered exactly once through
+// `respond`. A "main" command runs on the calling thread and is answered before
+// dispatch returns; a "task" command runs on `tasks` and is answered when it
+// ends, possibly after later calls. False when it is not:
 // nothing is touched and `respond` is not called; the caller answers
 // command_not_found_message. Arguments are taken as the command's body needs
 // them: the first that is missing, of the wrong type or shape, or a raw byte

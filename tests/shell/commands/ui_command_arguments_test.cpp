@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys a command does not use are ignored; of a key written twice the last counts.
         ArgumentCase{"store_token", R"({"token":"t","other":[1,{}]})", true, "null"},
         ArgumentCase{"store_token", R"({"token":5,"token":"t"})", true, "null"},
-        ArgumentCase{"store_token", R"({"token":"t","token":5})", false,
-                     invalid("store_token", "token",
-                             "invalid type: integer `5`, expected a string")},
+        ArgumentCase{
+            "store_token", R"({"token":"t","token":5})", false,
+            invalid("store_token", "token", "invalid type: integer `5`, expected a string")},
         ArgumentCase{"store_token", "{}", false, missing("store_token", "token")},
         ArgumentCase{"get_stored_token", R"({"token":"t"})", true, json_string("")},
         ArgumentCase{"get_platform", "{}", true, json_string("linux")},
@@ -90,10 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                      missing("open_url_in_browser", "browser")},
         ArgumentCase{"open_url_in_browser", R"({"browser":"chrome"})", false,
                      missing("open_url_in_browser", "url")},
-        ArgumentCase{"open_url_in_browser", R"({"browser":null,"url":"https://example.com/"})",
-                     false,
-                     invalid("open_url_in_browser", "browser",
-                             "invalid type: null, expected a string")},
+        ArgumentCase{
+            "open_url_in_browser", R"({"browser":null,"url":"https://example.com/"})", false,
+            invalid("open_url_in_browser", "browser", "invalid type: null, expected a string")},
         // The optional keys: absent and null alike; any other kind fails.
         ArgumentCase{"check_browser_extension", R"({"browser":5})", false,
                      invalid("check_browser_extension", "browser",
@@ -129,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      bad_timeout("floating point `18446744073709552000.0`")},
         ArgumentCase{"wait_for_oauth_callback", R"({"timeout":"60000"})", false,
                      bad_timeout("string \"60000\"")},
-        ArgumentCase{"wait_for_oauth_callback", R"({"timeout":null})", false,
-                     bad_timeout("null")},
+        ArgumentCase{"wait_for_oauth_callback", R"({"timeout":null})", false, bad_timeout("null")},
         ArgumentCase{"wait_for_oauth_callback", R"({"timeout":[1]})", false,
                      bad_timeout("sequence")}));
 
@@ -146,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"korvu_print_html",
                      R"({"req":{"html":"a","printers":[],"printer_type":"thermal","x":{"y":1}}})",
                      true, json_string(kRetired)},
-        ArgumentCase{"korvu_print_html", R"({"req":{"html":"a","printers":[],"printer_type":null}})",
-                     true, json_string(kRetired)},
+        ArgumentCase{"korvu_print_html",
+                     R"({"req":{"html":"a","printers":[],"printer_type":null}})", true,
+                     json_string(kRetired)},
         ArgumentCase{"korvu_print_html", R"({"req":["a",[],null]})", true, json_string(kRetired)},
         ArgumentCase{"korvu_print_html", R"({"req":["a",[],"thermal"]})", true,
                      json_string(kRetired)},
@@ -164,8 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"korvu_print_html", R"({"req":["a",[]]})", false,
                      bad_req("korvu_print_html",
                              "invalid length 2, expected struct PrintRequest with 3 elements")},
-        ArgumentCase{"korvu_print_html", R"({"req":["a",[],null,1]})", false,
-                     bad_req("korvu_print_html", "invalid length 4, expected fewer elements in array")},
+        ArgumentCase{
+            "korvu_print_html", R"({"req":["a",[],null,1]})", false,
+            bad_req("korvu_print_html", "invalid length 4, expected fewer elements in array")},
         ArgumentCase{"korvu_print_html", R"({"req":"<p>x</p>"})", false,
                      bad_req("korvu_print_html",
                              "invalid type: string \"<p>x</p>\", expected struct PrintRequest")},
@@ -185,15 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"korvu_print_html", R"({"req":{"html":"a","printers":[],"x":1,"x":2}})", true,
                      json_string(kRetired)},
         ArgumentCase{"korvu_print_html",
-                     R"({"req":{"html":"a","html":"b","printers":[]},"req":)" + kReadyRequest +
-                         "}",
+                     R"({"req":{"html":"a","html":"b","printers":[]},"req":)" + kReadyRequest + "}",
                      true, json_string(kRetired)},
-        ArgumentCase{"korvu_print_html",
-                     R"({"req":)" + kReadyRequest + R"(,"req":{"html":"a","html":"b","printers":[]}})",
-                     false, bad_req("korvu_print_html", "duplicate field `html`")},
+        ArgumentCase{
+            "korvu_print_html",
+            R"({"req":)" + kReadyRequest + R"(,"req":{"html":"a","html":"b","printers":[]}})",
+            false, bad_req("korvu_print_html", "duplicate field `html`")},
         // Printers inside the request are read by the printer record's rules.
-        ArgumentCase{"korvu_print_html", R"({"req":{"html":"a","printers":[{"name":"A"}]}})",
-                     false, bad_req("korvu_print_html", "missing field `displayName`")},
+        ArgumentCase{"korvu_print_html", R"({"req":{"html":"a","printers":[{"name":"A"}]}})", false,
+                     bad_req("korvu_print_html", "missing field `displayName`")},
         ArgumentCase{"save_printer_config", "{}", false, missing("save_printer_config", "printer")},
         // Parsed objects are walked in ascending key order: displayName before name.
         ArgumentCase{"save_printer_config", R"({"printer":{"name":1,"displayName":2}})", false,
@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "invalid type: integer `2`, expected a string")},
         ArgumentCase{"save_printer_config",
                      R"({"printer":{"name":"A","display_name":"A",)"
-                     R"("options":["80","297","1","0","0","0","0","Portrait","1"]}})", false,
+                     R"("options":["80","297","1","0","0","0","0","Portrait","1"]}})",
+                     false,
                      invalid("save_printer_config", "printer", "missing field `displayName`")},
         ArgumentCase{"save_printer_config", R"({"printer":["A","A"]})", false,
                      invalid("save_printer_config", "printer",
