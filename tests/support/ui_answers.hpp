@@ -132,6 +132,9 @@ class UiCalls {
     std::vector<std::pair<std::unique_ptr<AnswerBox>, bool>> boxes_;
 };
 
+// The success whose value is null.
+inline const commands::UiAnswer kNullAnswer{true, "null"};
+
 // A success value's or failure value's JSON text for a text.
 inline std::string json_string(const std::string& text) {
     return nlohmann::json(text).dump();

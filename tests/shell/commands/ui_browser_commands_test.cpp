@@ -14,6 +14,7 @@
 #include "shell/browser_commands/browser_commands.hpp"
 #include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
+#include "support/stand_in_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_answers.hpp"
 
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 using commands::UiAnswer;
 using test::json_string;
 
-const UiAnswer kNull{true, "null"};
-
 class BrowserCommandCalls : public testing::Test {
   protected:
     test::TempDir root_{"ui-browser-commands"};
@@ -34,31 +33,14 @@ class BrowserCommandCalls : public testing::Test {
     test::ScopedEnv config_{"XDG_CONFIG_HOME", std::nullopt};
     test::UiCalls calls_;
 
-    void SetUp() override {
-        fs::create_directories(root_ / "bin");
-        fs::create_directories(root_ / "home");
-    }
+    void SetUp() override { fs::create_directories(root_ / "home"); }
 
-    void add_stand_in(const std::string& name) {
-        const auto program = root_ / "bin" / name;
-        std::ofstream(program) << "#!/bin/sh\n"
-                                  "{ for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done; "
-                                  "printf 'END\\n'; } > '"
-                               << (root_ / (name + ".args")).string() << "'\n";
-        fs::permissions(program, fs::perms::owner_all);
-    }
+    test::StandInPrograms stand_ins_{root_.path()};
 
-    bool started(const std::string& name) const { return fs::exists(root_ / (name + ".args")); }
-
+    void add_stand_in(const std::string& name) { stand_ins_.add(name); }
+    bool started(const std::string& name) const { return stand_ins_.started(name); }
     std::string arguments_of(const std::string& name) const {
-        const auto file = root_ / (name + ".args");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto text = test::read_text(file);
-            if (text.ends_with("END\n")) return text.substr(0, text.size() - 4);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "(" + name + " was not started)";
+        return stand_ins_.arguments_of(name);
     }
 };
 
@@ -77,7 +59,7 @@ TEST_F(BrowserCommandCalls, OpenUrlInBrowserStartsTheBrowserOrNothing) {
                   .text("open_url_in_browser",
                         R"({"browser":"chrome","url":"https://example.com/a?b=1"})")
                   .answer(),
-              kNull);
+              test::kNullAnswer);
     EXPECT_EQ(arguments_of("google-chrome"), "<https://example.com/a?b=1>\n");
     EXPECT_FALSE(started("xdg-open"));
 }
@@ -102,7 +84,7 @@ TEST_F(BrowserCommandCalls, OpenerFailuresAreTheirTextUnchanged) {
     add_stand_in("xdg-open");
     EXPECT_EQ(
         calls_.text("open_oauth_browser", R"({"url":"https://accounts.example/auth"})").answer(),
-        kNull);
+        test::kNullAnswer);
     EXPECT_EQ(arguments_of("xdg-open"), "<https://accounts.example/auth>\n");
 }
 
@@ -130,7 +112,7 @@ TEST_F(BrowserCommandCalls, ExtensionStatusObjects) {
 }
 
 TEST_F(BrowserCommandCalls, RegisterBridgeWritesTheManifestsOrFailsWithTheirText) {
-    EXPECT_EQ(calls_.text("register_bridge").answer(), kNull);
+    EXPECT_EQ(calls_.text("register_bridge").answer(), test::kNullAnswer);
     EXPECT_TRUE(fs::exists(root_ / "home/.config/korvu-zrb/native-messaging/com.korvu.zrb.json"));
 
     fs::remove_all(root_ / "home/.config/korvu-zrb");

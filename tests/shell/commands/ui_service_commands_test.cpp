@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 using commands::UiAnswer;
 using test::json_string;
 
-const UiAnswer kNull{true, "null"};
-
 // Events sent to the user interface, from whatever thread sends them.
 class EventLog {
   public:
@@ -157,7 +155,7 @@ TEST_F(ServiceCommands, PrintsOnlyWellFormedRequests) {
     const auto printed =
         calls_.text("print_html_to_printers", R"({"req":{)" + html + "," + printers + "}}");
     EXPECT_EQ(printed.answered_at_return, 1u);
-    EXPECT_EQ(printed.answer(), kNull);
+    EXPECT_EQ(printed.answer(), test::kNullAnswer);
     // Jobs are served in order: had an earlier call printed, its file would be there too.
     EXPECT_EQ(scheduler_->wait_for_pdfs("A", 1).size(), 1u);
     EXPECT_TRUE(scheduler_->wait_for_pdfs("B", 1, 1).empty());

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 using commands::UiAnswer;
 using test::json_string;
 
-const UiAnswer kNull{true, "null"};
-
 UiAnswer token_answer(const std::string& token) {
     return {true, R"({"laravel_token":)" + json_string(token) + "}"};
 }
@@ -45,19 +43,20 @@ TEST_F(SignInCommands, StoreGetLogoutGet) {
         std::optional<std::string> stored_after;
     };
     const std::vector<Step> steps = {
-        {"get_auth_data", "{}", kNull, kNull, std::nullopt},
-        {"store_auth_data", R"({"laravelToken":"T-1"})", kNull, token_answer("T-1"), "T-1"},
+        {"get_auth_data", "{}", test::kNullAnswer, test::kNullAnswer, std::nullopt},
+        {"store_auth_data", R"({"laravelToken":"T-1"})", test::kNullAnswer, token_answer("T-1"),
+         "T-1"},
         // Refused arguments change nothing.
         {"store_auth_data", R"({"token":"T-2"})",
          UiAnswer{false, json_string("invalid args `laravelToken` for command `store_auth_data`: "
                                      "command store_auth_data missing required key laravelToken")},
          token_answer("T-1"), "T-1"},
-        {"store_auth_data", R"({"laravelToken":"tök€n \"2\""})", kNull, token_answer("tök€n \"2\""),
-         "tök€n \"2\""},
-        {"logout_auth_data", "{}", kNull, kNull, ""},
-        {"logout_auth_data", "{}", kNull, kNull, ""},
+        {"store_auth_data", R"({"laravelToken":"tök€n \"2\""})", test::kNullAnswer,
+         token_answer("tök€n \"2\""), "tök€n \"2\""},
+        {"logout_auth_data", "{}", test::kNullAnswer, test::kNullAnswer, ""},
+        {"logout_auth_data", "{}", test::kNullAnswer, test::kNullAnswer, ""},
         // The empty token is stored like any other.
-        {"store_auth_data", R"({"laravelToken":""})", kNull, token_answer(""), ""},
+        {"store_auth_data", R"({"laravelToken":""})", test::kNullAnswer, token_answer(""), ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command + " " + step.arguments);
@@ -69,7 +68,8 @@ TEST_F(SignInCommands, StoreGetLogoutGet) {
 
 // A save that fails answers the save's text; memory already holds the new value.
 TEST_F(SignInCommands, FailedSaveAnswersItsTextAndKeepsTheNewValueInMemory) {
-    ASSERT_EQ(calls_.text("store_auth_data", R"({"laravelToken":"old"})").answer(), kNull);
+    ASSERT_EQ(calls_.text("store_auth_data", R"({"laravelToken":"old"})").answer(),
+              test::kNullAnswer);
     // The folder korvu-zrb replaced by a file: nothing can be written below it.
     fs::remove_all(home_.app_folder());
     test::write_text(home_.app_folder(), "not a folder");
@@ -82,7 +82,7 @@ TEST_F(SignInCommands, FailedSaveAnswersItsTextAndKeepsTheNewValueInMemory) {
 
     EXPECT_EQ(calls_.text("logout_auth_data").answer(),
               (UiAnswer{false, json_string(save_text.error())}));
-    EXPECT_EQ(get(), kNull);
+    EXPECT_EQ(get(), test::kNullAnswer);
 }
 
 // Overlapping sign-ins and sign-outs leave the data store with the record that
@@ -99,7 +99,7 @@ TEST_F(SignInCommands, OverlappingCallsEndConsistent) {
                                                                      std::to_string(i) + "\"}"));
             }
         }
-        for (const auto& call : pending) ASSERT_EQ(call.answer(), kNull);
+        for (const auto& call : pending) ASSERT_EQ(call.answer(), test::kNullAnswer);
         const auto memory = calls_.app().state().auth_data->get();
         // After a sign-out memory holds nothing and the store the empty token.
         ASSERT_EQ(stored_token(), memory ? memory->laravel_token : "") << "round " << round;
