@@ -14,9 +14,9 @@ namespace korvu::commands {
 // the name is in the table: the call is then answered exactly once through
 // `respond`. A "main" command runs on the calling thread and is answered before
 // dispatch returns; a "task" command runs on `tasks` and is answered when it
-// ends, possibly after later calls. False when it is not:
-// nothing is touched and `respond` is not called; the caller answers
-// command_not_found_message. Arguments are taken as the command's body needs
+// ends, possibly after later calls. False when the name is not in the table:
+// nothing is touched and `respond` is not called; the caller answers the call
+// with command_not_found_message. Arguments are taken as the command's body needs
 // them: the first that is missing, of the wrong type or shape, or a raw byte
 // body in place of JSON fails the call with the framework's message, naming
 // the command and the key, before the body runs.
