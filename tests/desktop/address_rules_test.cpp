@@ -13,8 +13,8 @@ TEST(AddressOpener, AcceptsOnlyMailTelephoneAndWebAddressesWithARest) {
         {"mailto:someone@example.com", true},
         {"tel:+4912345", false},  // "+" is not a word character
         {"tel:4912345", true},
-        {"https://x", false},     // one letter and nothing else
-        {"https://xy", true},     // a letter and one more character
+        {"https://x", false},  // one letter and nothing else
+        {"https://xy", true},  // a letter and one more character
         {"https://", false},
         {"https://-x.example", false},
         {"file:///etc/passwd", false},
@@ -30,10 +30,17 @@ TEST(AddressOpener, AcceptsOnlyMailTelephoneAndWebAddressesWithARest) {
 
 TEST(DefaultHandlerScope, AcceptsTheFourUrlPatterns) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://example.com/a", true}, {"http://x", true},   {"mailto:a@b", true},
-        {"tel:1", true},                 {"mailto:", true},     {"file:///etc/passwd", false},
-        {"ftp://example.com", false},    {"/etc/passwd", false}, {"https:/x", false},
-        {"httpss://x", false},           {"", false},
+        {"https://example.com/a", true},
+        {"http://x", true},
+        {"mailto:a@b", true},
+        {"tel:1", true},
+        {"mailto:", true},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com", false},
+        {"/etc/passwd", false},
+        {"https:/x", false},
+        {"httpss://x", false},
+        {"", false},
     };
     for (const auto& [url, accepted] : cases) {
         EXPECT_EQ(default_handler_scope_accepts(url), accepted) << url;

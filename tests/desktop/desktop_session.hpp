@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,8 +61,8 @@ class DesktopSession {
             .arguments = {"--address", bus_address_,
                           "interface='org.freedesktop.Notifications',member='Notify'"}});
         tray_.emplace(ChildOptions{.program = "/usr/bin/trayer",
-                                   .arguments = {"--edge", "top", "--align", "right",
-                                                 "--widthtype", "request", "--height", "24"},
+                                   .arguments = {"--edge", "top", "--align", "right", "--widthtype",
+                                                 "request", "--height", "24"},
                                    .environment = {{"DISPLAY", display_}}});
         // The tray host owns the system tray selection once it is up.
         wait_for([&] { return !find_windows("^panel$").empty(); });
@@ -87,9 +87,9 @@ class DesktopSession {
     std::string xdotool(const std::vector<std::string>& arguments) const {
         std::vector<std::string> command = {"DISPLAY=" + display_, "xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        auto outcome = process::run("env", command,
-                                    {process::Stream::Null, process::Stream::Capture,
-                                     process::Stream::Null});
+        auto outcome =
+            process::run("env", command,
+                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
         return outcome ? outcome->output : std::string();
     }
 
@@ -123,9 +123,9 @@ class DesktopSession {
 
     // Every window of the display with its absolute geometry, in one query.
     std::vector<WindowBox> all_windows() const {
-        auto outcome = process::run("env", {"DISPLAY=" + display_, "xwininfo", "-root", "-tree"},
-                                    {process::Stream::Null, process::Stream::Capture,
-                                     process::Stream::Null});
+        auto outcome =
+            process::run("env", {"DISPLAY=" + display_, "xwininfo", "-root", "-tree"},
+                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
         std::vector<WindowBox> boxes;
         if (!outcome) return boxes;
         static const std::regex line(
@@ -141,15 +141,14 @@ class DesktopSession {
     }
 
     bool viewable(const std::string& id) const {
-        auto outcome = process::run("env", {"DISPLAY=" + display_, "xwininfo", "-id", id},
-                                    {process::Stream::Null, process::Stream::Capture,
-                                     process::Stream::Null});
+        auto outcome =
+            process::run("env", {"DISPLAY=" + display_, "xwininfo", "-id", id},
+                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
         return outcome && outcome->output.find("Map State: IsViewable") != std::string::npos;
     }
 
     // A visible window named `name` of exactly this size.
-    std::optional<WindowBox> visible_window(const std::string& name, int width,
-                                            int height) const {
+    std::optional<WindowBox> visible_window(const std::string& name, int width, int height) const {
         for (const auto& box : find_windows("^" + name + "$")) {
             if (box.width == width && box.height == height) return box;
         }
@@ -157,15 +156,15 @@ class DesktopSession {
     }
 
     void click(int x, int y, int button = 1) const {
-        xdotool({"mousemove", std::to_string(x), std::to_string(y), "click",
-                 std::to_string(button)});
+        xdotool(
+            {"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
     }
 
     // Saves the whole screen as a PNG.
     bool screenshot(const std::string& path) const {
-        auto outcome = process::run("env", {"DISPLAY=" + display_, "import", "-window", "root", path},
-                                    {process::Stream::Null, process::Stream::Null,
-                                     process::Stream::Null});
+        auto outcome =
+            process::run("env", {"DISPLAY=" + display_, "import", "-window", "root", path},
+                         {process::Stream::Null, process::Stream::Null, process::Stream::Null});
         return outcome && outcome->success();
     }
 

@@ -22,8 +22,8 @@ namespace korvu::test {
 // A loopback port that was free a moment ago.
 inline std::uint16_t free_loopback_port() {
     boost::asio::io_context context;
-    boost::asio::ip::tcp::acceptor acceptor(
-        context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    boost::asio::ip::tcp::acceptor acceptor(context,
+                                            {boost::asio::ip::make_address("127.0.0.1"), 0});
     return acceptor.local_endpoint().port();
 }
 
@@ -71,7 +71,8 @@ class DevToolsPage {
         nlohmann::json message = {
             {"id", id},
             {"method", "Runtime.evaluate"},
-            {"params", {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}}};
+            {"params",
+             {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}}};
         stream_->text(true);
         stream_->write(boost::asio::buffer(message.dump()));
         for (;;) {

@@ -94,16 +94,16 @@ inline MemorySchemeHandler& test_pages() {
         auto* handler = new MemorySchemeHandler(qApp);
         const QByteArray html = "text/html";
         handler->add("/index.html", html, "<!doctype html><title>start</title>");
-        handler->add("/native/index.js", "text/javascript",
-                     QByteArray::fromStdString(
-                         read_text(KORVU_SOURCE_DIR "/frontend/src/native/index.js")));
+        handler->add(
+            "/native/index.js", "text/javascript",
+            QByteArray::fromStdString(read_text(KORVU_SOURCE_DIR "/frontend/src/native/index.js")));
         handler->add("/module.html", html,
                      "<!doctype html><body><div id=bar data-drag-region>bar</div><script "
                      "type=module>import * as native from '/native/index.js'; window.native = "
                      "native; window.nativeReady = true;</script></body>");
-        handler->add("/raw.html", html,
-                     QByteArray("<!doctype html><body><script>") + kRawChannelScript +
-                         "</script></body>");
+        handler->add(
+            "/raw.html", html,
+            QByteArray("<!doctype html><body><script>") + kRawChannelScript + "</script></body>");
         QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("korvu", handler);
         return handler;
     }();

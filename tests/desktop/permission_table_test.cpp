@@ -41,7 +41,8 @@ TEST(MainWindowPermissions, GrantsTheTableOnlyToWindowMainOnItsOwnPages) {
     };
     for (const auto& c : cases) {
         const auto outcome = table.check(c.key, c.label, c.page);
-        EXPECT_EQ(outcome.has_value(), c.allowed) << c.key.text() << " " << c.label << " " << c.page;
+        EXPECT_EQ(outcome.has_value(), c.allowed)
+            << c.key.text() << " " << c.label << " " << c.page;
         if (!outcome) {
             EXPECT_NE(outcome.error().find(c.key.text()), std::string::npos);
         }

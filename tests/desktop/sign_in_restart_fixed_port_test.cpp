@@ -28,10 +28,12 @@ class DrivenTrayApp {
         options.environment.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING",
                                          "127.0.0.1:" + std::to_string(port_));
         app_.emplace(options);
-        test::wait_for([&] {
-            page_ = test::DevToolsPage::connect(port_, "korvu:");
-            return page_ != nullptr;
-        }, std::chrono::seconds(60));
+        test::wait_for(
+            [&] {
+                page_ = test::DevToolsPage::connect(port_, "korvu:");
+                return page_ != nullptr;
+            },
+            std::chrono::seconds(60));
     }
 
     bool driven() const { return page_ != nullptr; }
@@ -52,9 +54,6 @@ json ok(const json& value) {
 }
 
 TEST(SignInAcrossStarts, TheStoredTokenSurvivesARestartAndASignOutLeavesTheEmptyToken) {
-#if !__has_include("shell/commands/ui_command_dispatcher.hpp")
-    GTEST_SKIP() << "the program's command table is not part of this build";
-#endif
     test::DesktopSession desktop;
     test::TempDir home("sign-in-home");
     {

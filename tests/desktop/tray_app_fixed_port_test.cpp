@@ -13,7 +13,9 @@
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/temp_dir.hpp"
-#include "desktop/x11_close_request.hpp"  // last: Xlib's macros
+
+// Last: Xlib's macros.
+#include "desktop/x11_close_request.hpp"
 
 namespace korvu {
 namespace {
@@ -31,13 +33,13 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 // The number of distinct colours inside a box of a screenshot.
 int colours_in(const std::string& png, const test::WindowBox& box) {
-    auto outcome = process::run(
-        "convert",
-        {png, "-crop",
-         std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
-             std::to_string(box.x) + "+" + std::to_string(box.y),
-         "-format", "%k", "info:"},
-        {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
+    auto outcome =
+        process::run("convert",
+                     {png, "-crop",
+                      std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
+                          std::to_string(box.x) + "+" + std::to_string(box.y),
+                      "-format", "%k", "info:"},
+                     {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
     if (!outcome || !outcome->success()) return 0;
     return std::stoi(outcome->output);
 }
@@ -64,7 +66,7 @@ void choose_tray_item(test::DesktopSession& desktop, int index) {
         return menu.has_value();
     })) << "the menu did not open"
         << (desktop.screenshot(KORVU_ARTIFACT_DIR "/tray-menu-missing.png") ? " (screenshot kept)"
-                                                                             : "");
+                                                                            : "");
     desktop.click(menu->x + menu->width / 2, menu->y + menu->height * (2 * index + 1) / 6);
     test::wait_for([&] { return !desktop.viewable(std::to_string(menu->id)); },
                    std::chrono::seconds(5));
@@ -86,7 +88,8 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
     ASSERT_TRUE(test::wait_for([&] {
         output += app.unread_output();
         return output.find("WebSocket server successfully listening") != std::string::npos;
-    })) << output << app.error_output();
+    })) << output
+        << app.error_output();
     errors = app.error_output();
     EXPECT_EQ(errors.rfind(kStartupLine, 0), 0u) << errors;
     EXPECT_EQ(output.rfind(std::string(kWsAttempt) + "\n", 0), 0u) << output;
@@ -95,8 +98,8 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
     {
         test::asio::io_context context;
         auto client = test::connect_ws(context, 48922);
-        const auto ping = nlohmann::json::parse(
-            test::exchange(*client, R"({"command":"KORVU_PING","id":"p1"})"));
+        const auto ping =
+            nlohmann::json::parse(test::exchange(*client, R"({"command":"KORVU_PING","id":"p1"})"));
         EXPECT_EQ(ping["success"], true) << ping;
         EXPECT_EQ(ping["id"], "p1");
         const auto printers = nlohmann::json::parse(
@@ -132,7 +135,8 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
         ASSERT_TRUE(test::request_window_close(desktop.display(), window->id));
         EXPECT_TRUE(test::wait_for([&] {
             return !desktop.visible_window("korvu-zrb", 1000, 700).has_value();
-        })) << "close " << close << " did not hide the window";
+        })) << "close "
+            << close << " did not hide the window";
         EXPECT_TRUE(test::wait_for([&] {
             return count_of(desktop.notifications(), "member=Notify") == std::size_t(close);
         })) << desktop.notifications();

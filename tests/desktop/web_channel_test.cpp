@@ -16,6 +16,7 @@
 #include "desktop/framework/web_bridge.hpp"
 #include "desktop/page_harness.hpp"
 #include "desktop/tray/tray_app.hpp"
+#include "shell/commands/ui_command_dispatcher.hpp"
 #include "support/config_home.hpp"
 #include "support/file_text.hpp"
 #include "support/loopback_page_server.hpp"
@@ -91,8 +92,8 @@ class WebChannelTest : public ::testing::Test {
 
     json raw_call(const std::string& kind, const std::string& name, const json& arguments) {
         return test::evaluate(page(), "return await window.rawCall(" + json(kind).dump() + ", " +
-                                          json(name).dump() + ", " +
-                                          json(arguments.dump()).dump() + ")");
+                                          json(name).dump() + ", " + json(arguments.dump()).dump() +
+                                          ")");
     }
 
     test::ConfigHome home_;
@@ -154,8 +155,9 @@ TEST_F(WebChannelTest, EventsEmittedOnAnyThreadReachListenersUntilUnlisten) {
     }).join();
     ASSERT_TRUE(test::spin_until(
         [&] { return test::run_script(page(), "String(window.progress.length)") == "2"; }));
-    EXPECT_EQ(json::parse(*test::run_script(page(), "JSON.stringify(window.progress)")),
-              json::parse(R"([{"event":"setup-progress","payload":"🔍 Checking internet connection..."},
+    EXPECT_EQ(
+        json::parse(*test::run_script(page(), "JSON.stringify(window.progress)")),
+        json::parse(R"([{"event":"setup-progress","payload":"🔍 Checking internet connection..."},
                               {"event":"setup-progress","payload":"✅ Setup complete"}])"));
 
     // After unlisten no further progress arrives; a later event of another
@@ -257,6 +259,101 @@ TEST_F(WebChannelTest, APageFromTheNetworkIsRefusedEverything) {
     app_->handle().emit("setup-progress", R"("secret")");
     test::spin_until([] { return false; }, 300ms);
     EXPECT_EQ(test::run_script(page(), "String(window.rawEvents.length)"), "0");
+}
+
+// The program's own command table behind the real channel.
+class CommandTableTest : public WebChannelTest {
+  protected:
+    void SetUp() override {
+        test::test_pages();
+        context_ = build_generated_context();
+        app_ = std::make_unique<DesktopApplication>(
+            context_, std::make_shared<AppState>(AppState::make()), ui_command_dispatcher());
+        app_->start();
+        QObject::connect(app_->bridge(), &WebBridge::answered,
+                         [this](int id, bool, const QString&) { ++answers_[id]; });
+        open_raw_page(QUrl("korvu://localhost/raw.html"));
+    }
+
+    // A call with the argument text exactly as given.
+    json command(const std::string& name, const std::string& arguments_text = "{}") {
+        return test::evaluate(page(), "return await window.rawCall('command', " +
+                                          json(name).dump() + ", " + json(arguments_text).dump() +
+                                          ")");
+    }
+
+    // A refusal whose text names the command and the argument.
+    static bool argument_failure(const json& outcome, const std::string& command,
+                                 const std::string& key) {
+        if (outcome["ok"] != false || !outcome["value"].is_string()) return false;
+        const std::string text = outcome["value"];
+        return text.find(command) != std::string::npos && text.find(key) != std::string::npos;
+    }
+};
+
+TEST_F(CommandTableTest, GoodAndBadArgumentsAreAnsweredOnceWithTheTablesValues) {
+    EXPECT_EQ(command("get_platform"), ok("linux"));
+    EXPECT_EQ(command("GET_PLATFORM"),
+              refused(commands::command_not_found_message("GET_PLATFORM")));
+    EXPECT_EQ(command("get_stored_token"), ok(""));
+    EXPECT_EQ(command("store_token", R"({"token":"t"})"), ok(nullptr));
+    EXPECT_TRUE(argument_failure(command("store_token"), "store_token", "token"));
+
+    const json greeting = command("greet", R"({"name":"Ada"})");
+    ASSERT_EQ(greeting["ok"], true) << greeting;
+    EXPECT_NE(greeting["value"].get<std::string>().find("Ada"), std::string::npos);
+    EXPECT_TRUE(argument_failure(command("greet", R"({"name":5})"), "greet", "name"));
+
+    EXPECT_EQ(command("korvu_print_html", R"({"req":{"html":"<p>x</p>","printers":[]}})"),
+              ok("Use print_html_to_printers instead"));
+    EXPECT_TRUE(argument_failure(
+        command("korvu_print_html", R"({"req":{"html":"a","html":"b","printers":[]}})"),
+        "korvu_print_html", "req"));
+    EXPECT_TRUE(argument_failure(
+        command("print_html_to_printers", R"({"req":{"html":"a","html":"b","printers":[]}})"),
+        "print_html_to_printers", "req"));
+    EXPECT_TRUE(argument_failure(command("korvu_print_html", R"({"req":{"printers":[]}})"),
+                                 "korvu_print_html", "req"));
+
+    EXPECT_TRUE(argument_failure(command("check_browser_extension", R"({"browser":5})"),
+                                 "check_browser_extension", "browser"));
+    const json chrome = command("check_browser_extension", R"({"browser":null})");
+    ASSERT_EQ(chrome["ok"], true) << chrome;
+    EXPECT_EQ(chrome["value"]["installed"], false);
+
+    EXPECT_TRUE(argument_failure(command("wait_for_oauth_callback", R"({"timeout":-1})"),
+                                 "wait_for_oauth_callback", "timeout"));
+    EXPECT_TRUE(argument_failure(command("wait_for_oauth_callback", R"({"timeout":60000.5})"),
+                                 "wait_for_oauth_callback", "timeout"));
+    EXPECT_TRUE(argument_failure(command("store_auth_data", R"({"laravelToken":5})"),
+                                 "store_auth_data", "laravelToken"));
+}
+
+TEST_F(CommandTableTest, ATaskCommandIsAnsweredAfterALaterMainCommand) {
+    const json outcome = test::evaluate(page(), R"(
+        const order = []
+        const task = rawCall('command', 'wait_for_oauth_callback', '{"timeout":400}')
+            .then(v => order.push('task'))
+        const main = rawCall('command', 'get_platform', '{}').then(v => order.push(v))
+        await Promise.all([task, main])
+        return order)");
+    EXPECT_EQ(outcome, ok(json::array({"linux", "task"})));
+}
+
+TEST_F(CommandTableTest, SignInDataWhenTheConfigurationFolderCannotBeWritten) {
+    EXPECT_EQ(command("get_auth_data"), ok(nullptr));
+    EXPECT_EQ(command("store_auth_data", R"({"laravelToken":"token-1"})"), ok(nullptr));
+    EXPECT_EQ(command("get_auth_data"), ok({{"laravel_token", "token-1"}}));
+
+    // A file where the program's folder should be: no save can succeed.
+    std::filesystem::remove_all(home_.app_folder());
+    std::filesystem::create_directories(home_.config_folder());
+    test::write_text(home_.app_folder(), "not a folder");
+    const json failed = command("store_auth_data", R"({"laravelToken":"token-2"})");
+    ASSERT_EQ(failed["ok"], false) << failed;
+    EXPECT_TRUE(failed["value"].is_string());
+    EXPECT_FALSE(failed["value"].get<std::string>().empty());
+    EXPECT_EQ(command("get_auth_data"), ok({{"laravel_token", "token-2"}}));
 }
 
 }  // namespace

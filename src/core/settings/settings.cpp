@@ -26,7 +26,8 @@ constexpr const char* kDefaultChromeStorePage =
     "https://chromewebstore.google.com/detail/kdnahcfpjemobglikfpadmhcgjneobli";
 constexpr const char* kDefaultEdgeStorePage =
     "https://microsoftedge.microsoft.com/addons/detail/gialnocfhbkejdpmaginobfkdhclepjc";
-constexpr const char* kDefaultFirefoxStorePage = "https://addons.mozilla.org/firefox/addon/korvu-print/";
+constexpr const char* kDefaultFirefoxStorePage =
+    "https://addons.mozilla.org/firefox/addon/korvu-print/";
 
 std::string text_setting(const char* name, const std::string& fallback) {
     const char* value = std::getenv(name);

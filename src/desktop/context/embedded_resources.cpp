@@ -10,9 +10,11 @@ AssetLookup embedded_asset_lookup() {
 }
 
 std::optional<RgbaImageView> embedded_window_icon() {
-    const auto icon = default_window_icon();
-    if (icon.pixels.empty()) return std::nullopt;
-    return RgbaImageView{icon.pixels, icon.width, icon.height};
+    const RgbaImage icon = default_window_icon();
+    if (icon.pixels == nullptr || icon.size == 0) return std::nullopt;
+    return RgbaImageView{{icon.pixels, icon.size},
+                         static_cast<std::uint32_t>(icon.width),
+                         static_cast<std::uint32_t>(icon.height)};
 }
 
 }  // namespace korvu::desktop

@@ -1,6 +1,6 @@
 #include <QWebEngineProfile>
 
-#include "desktop/assets/asset_scheme.hpp"
+#include "desktop/assets/asset_scheme_handler.hpp"
 #include "desktop/framework/app_scheme.hpp"
 
 namespace korvu::desktop {
@@ -10,8 +10,8 @@ void register_application_scheme() {
 }
 
 void serve_application_scheme(QWebEngineProfile& profile, QObject* owner) {
-    if (profile.urlSchemeHandler(QByteArrayLiteral("korvu")) != nullptr) return;
-    profile.installUrlSchemeHandler(QByteArrayLiteral("korvu"), new AssetSchemeHandler(owner));
+    if (profile.urlSchemeHandler(QByteArray(app_scheme)) != nullptr) return;
+    profile.installUrlSchemeHandler(QByteArray(app_scheme), new AssetSchemeHandler(owner));
 }
 
 QUrl application_start_url() {

@@ -15,8 +15,8 @@ CommandAnswer succeed(const nlohmann::json& value = nullptr) {
 }
 
 CommandAnswer fail(const std::string& text) {
-    return {false, nlohmann::json(text).dump(-1, ' ', false,
-                                             nlohmann::json::error_handler_t::replace)};
+    return {false,
+            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 // The text argument `key`; nothing when it is missing or not a string.
@@ -49,7 +49,8 @@ CommandAnswer open_url(const nlohmann::json& arguments) {
     const auto url = text_argument(arguments, "url");
     if (!url) return fail("opener:open_url needs the text argument url");
     if (!default_handler_scope_accepts(*url)) {
-        return fail("opener:open_url refused the URL " + *url + ": it is outside the allowed scope");
+        return fail("opener:open_url refused the URL " + *url +
+                    ": it is outside the allowed scope");
     }
     if (program_given(arguments)) {
         return fail("opener:open_url with a chosen program is not supported");

@@ -65,8 +65,8 @@ void DesktopApplication::create_main_window() {
     serve_application_scheme(*page.profile(), &owner_);
     page.scripts().insert(
         document_creation_script(QStringLiteral("korvu-web-channel"), web_channel_library()));
-    page.scripts().insert(document_creation_script(
-        QStringLiteral("korvu-settings"), QString::fromStdString(page_settings_script())));
+    page.scripts().insert(document_creation_script(QStringLiteral("korvu-settings"),
+                                                   QString::fromStdString(page_settings_script())));
 
     bridge_ = new WebBridge(*window_, context_, commands_, window_);
     channel_ = new QWebChannel(window_);

@@ -1,5 +1,4 @@
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "desktop/framework/command_channel.hpp"
@@ -9,15 +8,15 @@
 namespace korvu::desktop {
 
 CommandDispatcher ui_command_dispatcher() {
-    // Tasks may still run when the process ends; the runtime lives as long as
-    // the dispatcher, which the application keeps to the end.
+    // The runtime lives as long as the dispatcher, which the application keeps
+    // until the process ends.
     auto runtime = std::make_shared<commands::TaskRuntime>();
     CommandDispatcher dispatcher;
     dispatcher.dispatch = [runtime](const AppHandle& app, CommandCall call, AnswerSink answer) {
-        commands::UiCall ui_call{std::move(call.command),
-                                 nlohmann::json::parse(call.arguments_json, nullptr, false)};
-        return commands::dispatch_ui_command(
-            app, *runtime, std::move(ui_call), [answer = std::move(answer)](commands::UiAnswer a) {
+        // The page's argument text goes on unchanged, so keys written twice are seen.
+        return commands::dispatch_ui_command_text(
+            app, *runtime, std::move(call.command), std::move(call.arguments_json),
+            [answer = std::move(answer)](commands::UiAnswer a) {
                 answer({a.success, std::move(a.value_json)});
             });
     };

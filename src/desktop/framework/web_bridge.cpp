@@ -14,8 +14,8 @@ namespace korvu::desktop {
 namespace {
 
 CommandAnswer failure_answer(const std::string& text) {
-    return {false, nlohmann::json(text).dump(-1, ' ', false,
-                                             nlohmann::json::error_handler_t::replace)};
+    return {false,
+            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ AnswerSink WebBridge::answer_sink(int id) {
     QPointer<WebBridge> self(this);
     return [self, id, used](CommandAnswer answer) {
         if (used->exchange(true)) return;  // a second answer to one call is dropped
-        if (!self) return;                  // the window is gone
+        if (!self) return;                 // the window is gone
         // Queued even on the main thread, so every answer leaves in one place.
         QMetaObject::invokeMethod(
             self.data(),
@@ -64,8 +64,8 @@ void WebBridge::call(int id, const QString& kind, const QString& name,
         // Pages from elsewhere (a link followed inside the window) get no access
         // to the program's commands, which reach printers and the sign-in data.
         if (!own_page()) {
-            answer(failure_answer("command " + name_text + " not allowed for the page " +
-                                  page_url()));
+            answer(
+                failure_answer("command " + name_text + " not allowed for the page " + page_url()));
             return;
         }
         const bool handled =

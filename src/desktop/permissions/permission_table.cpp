@@ -20,15 +20,32 @@ const std::initializer_list<GrantedGroup> kGrantedOperations = {
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-      "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-      "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-      "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"notification",
      {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
       "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
-      "register_action_types", "register_listener", "remove_active", "request_permission",
-      "show"}},
+      "register_action_types", "register_listener", "remove_active", "request_permission", "show"}},
     {"opener", {"open_path", "open_url", "reveal_item_in_dir"}},
     {"path",
      {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
@@ -39,8 +56,8 @@ const std::initializer_list<GrantedGroup> kGrantedOperations = {
      {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
       "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
       "set_visible"}},
-    {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position",
-                 "webview_size"}},
+    {"webview",
+     {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"window",
      {// queries
       "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
@@ -49,8 +66,8 @@ const std::initializer_list<GrantedGroup> kGrantedOperations = {
       "is_minimizable", "is_minimized", "is_resizable", "is_visible", "monitor_from_point",
       "outer_position", "outer_size", "primary_monitor", "scale_factor", "theme", "title",
       // actions
-      "close", "hide", "minimize", "show", "set_focus", "set_position", "set_size",
-      "set_resizable", "start_dragging", "internal_toggle_maximize"}},
+      "close", "hide", "minimize", "show", "set_focus", "set_position", "set_size", "set_resizable",
+      "start_dragging", "internal_toggle_maximize"}},
 };
 
 }  // namespace
@@ -71,7 +88,8 @@ std::string url_scheme(std::string_view url) {
 Status PermissionTable::check(const OperationKey& key, std::string_view window_label,
                               std::string_view page_url) const {
     const auto found = grants_.find(key);
-    if (found == grants_.end()) return failure(key.text() + " not allowed: the operation is not granted");
+    if (found == grants_.end())
+        return failure(key.text() + " not allowed: the operation is not granted");
     const std::string scheme = url_scheme(page_url);
     for (const Grant& grant : found->second) {
         if (grant.window_label == window_label && grant.page_scheme == scheme) return {};

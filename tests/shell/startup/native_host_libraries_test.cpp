@@ -28,15 +28,14 @@ TEST(NativeHostExecutable, LinksNoGuiFramework) {
 // loaded only in tray mode.
 TEST(NativeHostExecutable, RunningHostMapsNoGuiFramework) {
     test::TempDir home("native-host-maps");
-    test::ChildProcess host(test::ChildOptions{
-        .arguments = {"--native-messaging"},
-        .environment = test::home_environment(home.path().string())});
+    test::ChildProcess host(
+        test::ChildOptions{.arguments = {"--native-messaging"},
+                           .environment = test::home_environment(home.path().string())});
     // A ping answered shows the host is past start-up and in its read loop.
     ASSERT_TRUE(host.send_frame(R"({"command":"KORVU_PING","id":"1"})"));
     ASSERT_TRUE(host.read_frame().has_value()) << host.error_output();
 
-    const std::string maps =
-        test::read_text("/proc/" + std::to_string(host.pid()) + "/maps");
+    const std::string maps = test::read_text("/proc/" + std::to_string(host.pid()) + "/maps");
     EXPECT_NE(maps.find("korvu-zrb"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libQt6"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libkorvu_desktop"), std::string::npos) << maps;
