@@ -18,9 +18,9 @@ packages=(
     libx11-dev fonts-dejavu-core xvfb
     # tests: a real browser, TLS stand-ins, a display
     chromium openssl python3 util-linux locales
-    # tests of the tray application: a tray host, a session bus and its
-    # monitor, window-system input and screenshots
-    trayer dbus-daemon dbus-bin xdotool x11-utils imagemagick
+    # tests of the tray application: a tray host, a compositor (the window is
+    # transparent), a session bus and its monitor, window-system input and screenshots
+    trayer xcompmgr x11-xserver-utils dbus-daemon dbus-bin xdotool x11-utils imagemagick
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #pragma once
 
 // A private desktop for tests of the tray application: an X server (Xvfb) with
-// a tray host (trayer), a session bus (dbus-daemon) and a monitor of that bus
-// (dbus-monitor) that sees every notification call. Every process is started
-// here and ended by its pid when the object goes.
+// a grey desktop background, a compositing manager (xcompmgr, so the
+// transparent window shows the desktop through), a tray host (trayer), a session bus (dbus-daemon)
+// and a monitor of that bus (dbus-monitor) that sees every notification call. Every process is
+// started here and ended by its pid when the object goes.
 
 #include <chrono>
 #include <functional>
@@ -46,6 +47,11 @@ class DesktopSession {
             return number.find('\n') != std::string::npos;
         });
         display_ = ":" + number.substr(0, number.find('\n'));
+
+        process::run("env", {"DISPLAY=" + display_, "xsetroot", "-solid", "#808890"},
+                     {process::Stream::Null, process::Stream::Null, process::Stream::Null});
+        compositor_.emplace(
+            ChildOptions{.program = "/usr/bin/xcompmgr", .environment = {{"DISPLAY", display_}}});
 
         bus_.emplace(ChildOptions{.program = "/usr/bin/dbus-daemon",
                                   .arguments = {"--session", "--nofork", "--print-address=1"}});
@@ -170,6 +176,7 @@ class DesktopSession {
 
   private:
     ChildProcess xvfb_;
+    std::optional<ChildProcess> compositor_;
     std::optional<ChildProcess> bus_;
     std::optional<ChildProcess> monitor_;
     std::optional<ChildProcess> tray_;

@@ -34,6 +34,15 @@ class DrivenTrayApp {
                 return page_ != nullptr;
             },
             std::chrono::seconds(60));
+        // The address is listed as soon as the page is asked for; its document
+        // (with the shell's scripts) comes a moment later.
+        if (page_ && !test::wait_for([&] {
+                return page_->evaluate(
+                           "document.readyState === 'complete' && location.protocol "
+                           "=== 'korvu:' && typeof QWebChannel === 'function'") == true;
+            })) {
+            page_.reset();
+        }
     }
 
     bool driven() const { return page_ != nullptr; }

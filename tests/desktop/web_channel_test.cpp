@@ -64,12 +64,14 @@ class WebChannelTest : public ::testing::Test {
         test::test_pages();
         context_ = build_generated_context();
         app_ = std::make_unique<DesktopApplication>(
-            context_, std::make_shared<AppState>(AppState::make()), command_table_double());
+            context_, std::make_shared<AppState>(AppState::make()), commands());
         app_->set_window_event_listener(handle_window_event);
         app_->start();
         QObject::connect(app_->bridge(), &WebBridge::answered,
                          [this](int id, bool, const QString&) { ++answers_[id]; });
     }
+
+    virtual CommandDispatcher commands() { return command_table_double(); }
 
     void TearDown() override {
         for (const auto& [id, count] : answers_) EXPECT_EQ(count, 1) << "answers to call " << id;
@@ -264,14 +266,10 @@ TEST_F(WebChannelTest, APageFromTheNetworkIsRefusedEverything) {
 // The program's own command table behind the real channel.
 class CommandTableTest : public WebChannelTest {
   protected:
+    CommandDispatcher commands() override { return ui_command_dispatcher(); }
+
     void SetUp() override {
-        test::test_pages();
-        context_ = build_generated_context();
-        app_ = std::make_unique<DesktopApplication>(
-            context_, std::make_shared<AppState>(AppState::make()), ui_command_dispatcher());
-        app_->start();
-        QObject::connect(app_->bridge(), &WebBridge::answered,
-                         [this](int id, bool, const QString&) { ++answers_[id]; });
+        WebChannelTest::SetUp();
         open_raw_page(QUrl("korvu://localhost/raw.html"));
     }
 
