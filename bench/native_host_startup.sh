@@ -15,8 +15,10 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config"
 
 # /bin/true is the floor: what starting any process costs on this machine.
 if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine --warmup 20 --runs "$runs" --input /dev/null \
-        "/bin/true" "$host --native-messaging"
+    # Commands run through a shell, so each gets empty input by redirection
+    # (hyperfine's own --input option is newer than Debian 12's hyperfine).
+    hyperfine --warmup 20 --runs "$runs" \
+        "/bin/true </dev/null" "$host --native-messaging </dev/null"
 else
     average() {
         local start end

@@ -32,6 +32,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdotool search --name '^panel$' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 0.5  # the tray host takes the tray selection just after its panel shows
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS

@@ -40,6 +40,7 @@ for _ in $(seq 100); do
     xdotool search --name '^panel$' >/dev/null 2>&1 && break
     sleep 0.1
 done
+sleep 0.5  # the tray host takes the tray selection just after its panel shows
 
 status=0
 "$program" "$@" || status=$?
