@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/common/fatal.hpp"
 #include "desktop/context/app_context.hpp"
 #include "desktop/framework/app_scheme.hpp"
 #include "desktop/framework/command_channel.hpp"
@@ -23,6 +24,20 @@ void allow_web_engine_as_root() {
     }
 }
 
+// Without a display the window system cannot be reached; say so plainly rather
+// than through the toolkit's own abort.
+void require_display() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        korvu::fatal(
+            "tray mode needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+            "(scripts/start.sh starts a private one)");
+    }
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, char** argv) {
@@ -31,6 +46,7 @@ extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, c
     // native-messaging mode never maps this library.
     const AppContext context = run_context_builder();
 
+    require_display();
     allow_web_engine_as_root();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     register_application_scheme();

@@ -15,7 +15,8 @@ const std::string kPing = R"({"id":"m","command":"KORVU_PING"})";
 const std::string kPingReply =
     R"({"apiVersion":1,"id":"m","success":true,"transport":"nativeMessaging","type":"KORVU_READY"})";
 const std::string kStartLine = "🚀 KORVU-ZRB-v4.1: App started with args: ";
-const std::string kTrayLine = "tray mode is not available in this build yet";
+// Tray mode without a display ends at once with this fatal message (status 1).
+const std::string kTrayLine = "tray mode needs a display";
 
 class ModeChoiceTest : public testing::Test {
   protected:
@@ -26,6 +27,10 @@ class ModeChoiceTest : public testing::Test {
         options.arguments = std::move(arguments);
         options.environment = test::home_environment(home_.path().string());
         options.environment.push_back({"CUPS_SERVER", (home_ / "no-cups.sock").string()});
+        // No window system: tray mode must not open windows here.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            options.environment.push_back({name, std::nullopt});
+        }
         return options;
     }
 };
