@@ -6,6 +6,7 @@
 #include "bridge/records/bridge_reply.hpp"
 #include "bridge/records/ws_request.hpp"
 #include "bridge/records/ws_response.hpp"
+#include "core/common/debug_text.hpp"
 #include "core/common/diagnostics.hpp"
 
 namespace korvu::bridge {
@@ -22,7 +23,7 @@ std::string handle_ws_request(const AppHandle& app, std::string_view text) {
         log_line("❌ Failed to parse WebSocket message: " + request.error());
         return std::string(kInvalidJsonReply);
     }
-    log_line("📩 Received command: " + request->command);
+    log_line("📩 Received command: " + printable(request->command));
 
     CommandReply reply = CommandHandler(app, Transport::WebSocket).run(std::move(*request));
     if (const auto* short_reply = std::get_if<WsResponse>(&reply)) {

@@ -75,6 +75,14 @@ TEST_F(WsRequestHandlerTest, RepliesAndDiagnosticLines) {
     }
 }
 
+TEST_F(WsRequestHandlerTest, CommandTextCannotForgeLinesOrEscapeSequences) {
+    // A line feed would start a forged line; ESC would reach the terminal.
+    const auto [reply, lines] = handle(
+        R"({"id":"r1","command":"X\n🚀 WebSocket server successfully listening\u001b[2J\r\u007f"})");
+    EXPECT_EQ(reply, R"({"id":"r1","success":false,"message":"Unknown command"})");
+    EXPECT_EQ(lines, "📩 Received command: X?🚀 WebSocket server successfully listening?[2J??\n");
+}
+
 TEST_F(WsRequestHandlerTest, UnreadableTextGetsTheFixedReply) {
     for (const std::string text : {"hello", R"({"id":7,"command":"KORVU_PING"})", ""}) {
         const auto [reply, lines] = handle(text);
