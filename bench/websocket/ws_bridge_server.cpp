@@ -1,7 +1,7 @@
-// The bridge's WebSocket server as the tray runs it (WsServer answering through
-// handle_ws_request), on 127.0.0.1 and a port the system picks, in a process of
-// its own: for the benchmark and for tests that must bound the server's
-// process. Writes the listening line (with the port) and serves until killed.
+// The bridge's WebSocket server as the tray runs it (run_bridge_ws_server), on
+// 127.0.0.1 and a port the system picks, in a process of its own: for the
+// benchmark and for tests that must bound the server's process. Writes the listening line (with the
+// port) and serves until killed.
 //   korvu-ws-bridge-server [--max-connections N] [--handshake-timeout-ms N]
 //                          [--max-open-files N]
 
@@ -13,8 +13,7 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
-#include "bridge/commands/ws_request_handler.hpp"
-#include "bridge/websocket/ws_server_runner.hpp"
+#include "bridge/websocket/ws_server_start.hpp"
 #include "core/app/app_handle.hpp"
 
 namespace {
@@ -50,10 +49,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const korvu::AppHandle app;
-    korvu::bridge::run_ws_server(
-        {boost::asio::ip::make_address_v4("127.0.0.1"), 0},
-        [app](std::string_view text) { return korvu::bridge::handle_ws_request(app, text); },
-        options);
+    korvu::bridge::run_bridge_ws_server(
+        korvu::AppHandle(), {boost::asio::ip::make_address_v4("127.0.0.1"), 0}, options);
     return 1;  // the bind failed
 }

@@ -31,9 +31,9 @@ WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler, WsServerOpt
       accept_pause_(context_),
       endpoint_(endpoint),
       options_(options) {
-    shared_ =
-        std::make_shared<WsServerShared>(std::move(handler), options.handshake_timeout,
-                                         options.pending_message_bytes, commands_.get_executor());
+    shared_ = std::make_shared<WsServerShared>(
+        std::move(handler), options.quick_handler, options.handshake_timeout,
+        options.pending_message_bytes, commands_.get_executor());
 }
 
 WsServer::~WsServer() {

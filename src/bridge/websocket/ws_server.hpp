@@ -28,6 +28,8 @@ struct WsServerOptions {
     std::uint64_t pending_message_bytes = kWsPendingMessageBytes;
     // Pause after a failed accept.
     std::chrono::milliseconds accept_retry_delay = kWsAcceptRetryDelay;
+    // Answers what needs no waiting without a command thread; none by default.
+    WsQuickHandler quick_handler;
     unsigned io_threads = kWsIoThreads;
     unsigned command_threads = kWsCommandThreads;
 

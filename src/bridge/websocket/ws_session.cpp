@@ -35,7 +35,8 @@ WsSession::WsSession(asio::ip::tcp::socket socket, std::shared_ptr<WsServerShare
     : ws_(std::move(socket)),
       handshake_timer_(ws_.get_executor()),
       shared_(std::move(shared)),
-      handler_(shared_->handler) {}
+      handler_(shared_->handler),
+      quick_handler_(shared_->quick_handler) {}
 
 WsSession::~WsSession() {
     shared_->pending_messages.give_back(held_);
@@ -161,6 +162,21 @@ void WsSession::on_read(beast::error_code ec, std::size_t count) {
     if (!ws_.got_text()) {
         end_message();
         return read_message();
+    }
+    answer_message();
+}
+
+void WsSession::answer_message() {
+    if (quick_handler_) {
+        std::optional<std::string> reply;
+        try {
+            const auto data = message_.data();
+            reply = quick_handler_(
+                std::string_view(static_cast<const char*>(data.data()), data.size()));
+        } catch (...) {
+            return close_socket();  // as for a failure of the command handler
+        }
+        if (reply) return send_reply(std::move(*reply));
     }
     run_command();
 }

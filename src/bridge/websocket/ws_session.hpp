@@ -53,6 +53,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     // Messages.
     void read_message();
     void on_read(boost::system::error_code ec, std::size_t count);
+    void answer_message();
     void run_command();
     void send_reply(std::string reply);
     void on_sent(boost::system::error_code ec);
@@ -64,6 +65,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     boost::asio::steady_timer handshake_timer_;
     std::shared_ptr<WsServerShared> shared_;
     WsMessageHandler handler_;
+    WsQuickHandler quick_handler_;
 
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
     boost::beast::flat_buffer handshake_buffer_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,38 @@ TEST_F(WsRequestHandlerTest, CommandTextCannotForgeLinesOrEscapeSequences) {
         R"({"id":"r1","command":"X\n🚀 WebSocket server successfully listening\u001b[2J\r\u007f"})");
     EXPECT_EQ(reply, R"({"id":"r1","success":false,"message":"Unknown command"})");
     EXPECT_EQ(lines, "📩 Received command: X?🚀 WebSocket server successfully listening?[2J??\n");
+}
+
+TEST_F(WsRequestHandlerTest, OnlyRequestsThatNeedNoWaitingAreAnsweredAtOnce) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> reply;  // nothing: left to handle_ws_request
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":"r1","command":"KORVU_PING"})",
+         R"({"apiVersion":1,"id":"r1","success":true,"transport":"webSocket","type":"KORVU_READY"})",
+         "📩 Received command: KORVU_PING\n"},
+        {R"({"id":"r1","command":"NOPE"})",
+         R"({"id":"r1","success":false,"message":"Unknown command"})",
+         "📩 Received command: NOPE\n"},
+        {"hello", R"({"message":"Invalid JSON structure","success":false})",
+         "❌ Failed to parse WebSocket message: syntax error while parsing value - invalid literal; "
+         "last read: 'h' at line 1 column 1\n"},
+        {R"({"id":"r1","command":"GET_PRINTERS"})", std::nullopt, ""},
+        {R"({"id":"r1","command":"PRINT_HTML","html":"<p>x</p>"})", std::nullopt, ""},
+        {R"({"id":"r1","command":"GET_ALL_PRINTER_CONFIGS"})", std::nullopt, ""},
+        {R"({"id":"r1","command":"GET_PRINTER_CONFIG"})", std::nullopt, ""},
+        {R"({"id":"r1","command":"SAVE_PRINTER_CONFIG"})", std::nullopt, ""},
+        {R"({"id":")" + std::string(70000, 'x') + R"(","command":"KORVU_PING"})", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        const auto reply = bridge::answer_ws_request_at_once(app_, c.text);
+        const std::string lines = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reply, c.reply) << c.text.substr(0, 80);
+        EXPECT_EQ(lines, c.lines) << c.text.substr(0, 80);
+    }
 }
 
 TEST_F(WsRequestHandlerTest, UnreadableTextGetsTheFixedReply) {

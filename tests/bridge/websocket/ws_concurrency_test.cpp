@@ -46,6 +46,39 @@ TEST(WsConcurrency, SlowCommandHoldsOnlyItsOwnConnection) {
     EXPECT_EQ(read_text(*busy), "reply:slow");
 }
 
+TEST(WsConcurrency, QuickAnswersNeedNoCommandThread) {
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bridge::WsServerOptions options;
+    options.command_threads = 1;
+    options.quick_handler = [](std::string_view text) -> std::optional<std::string> {
+        if (text == "quick") return "at once";
+        return std::nullopt;
+    };
+    RunningWsServer server(
+        [&](std::string_view text) {
+            if (text == "slow") {
+                started.set_value();
+                released.wait();
+            }
+            return echo_reply(text);
+        },
+        options);
+    asio::io_context context;
+    auto busy = connect_ws(context, server.port());
+    busy->text(true);
+    busy->write(asio::buffer(std::string("slow")));
+    started.get_future().wait();
+
+    // The only command thread is taken; a quick answer still comes.
+    auto other = connect_ws(context, server.port());
+    EXPECT_EQ(exchange(*other, "quick"), "at once");
+    release.set_value();
+    EXPECT_EQ(read_text(*busy), "reply:slow");
+    EXPECT_EQ(exchange(*other, "not quick"), "reply:not quick");
+}
+
 TEST(WsConcurrency, ManyClientsAtOnceEachGetTheirOwnRepliesInOrder) {
     RunningWsServer server(echo_reply);
     std::vector<std::future<std::vector<std::string>>> clients;
