@@ -60,8 +60,10 @@ for connections in 1 8; do
     rate[yardstick$connections]=$yardstick
     echo "$connections connection(s): bridge $bridge replies/s, Beast yardstick $yardstick replies/s"
 done
-lines=$(grep -c '📩 Received command: KORVU_PING' "$work/bridge.log" || true)
-echo "bridge diagnostic lines written: $lines"
+# Lines written by concurrent connections must come out whole.
+lines=$(wc -l <"$work/bridge.log")
+broken=$(grep -cvE '^(📩 Received command: KORVU_PING|🤝 Connection upgraded to WebSocket|🟢 New WebSocket connection attempt from: Ok\(127\.0\.0\.1:[0-9]+\)|🚀 WebSocket server successfully listening on ws://127\.0\.0\.1:[0-9]+)$' "$work/bridge.log" || true)
+echo "bridge diagnostic lines: $lines, of them not whole: $broken"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "ratio 1 connection:  $(ratio "${rate[bridge1]}" "${rate[yardstick1]}")x the yardstick (goal >= 0.9)"
 echo "ratio 8 connections: $(ratio "${rate[bridge8]}" "${rate[yardstick8]}")x the yardstick (goal >= 0.75)"
