@@ -25,6 +25,13 @@ BridgeReply CommandHandler::failure_reply(const WsRequest& request, const char* 
     return reply;
 }
 
+bool CommandHandler::answers_at_once(std::string_view command) {
+    return command == "KORVU_PING" ||
+           (command != "GET_PRINTERS" && command != "PRINT_HTML" &&
+            command != "GET_ALL_PRINTER_CONFIGS" && command != "GET_PRINTER_CONFIG" &&
+            command != "SAVE_PRINTER_CONFIG");
+}
+
 CommandReply CommandHandler::run(WsRequest request) const {
     // Names are compared byte for byte, in this order; the first equal one wins.
     if (request.command == "KORVU_PING") return ping(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "bridge/commands/transport.hpp"
@@ -22,6 +23,10 @@ class CommandHandler {
     CommandHandler(const AppHandle& app, Transport transport) : app_(app), transport_(transport) {}
 
     CommandReply run(WsRequest request) const;
+
+    // Whether `command` is answered without waiting on anything (no process,
+    // file or network): KORVU_PING, and names no command has.
+    static bool answers_at_once(std::string_view command);
 
   private:
     // Health (ping_handlers.cpp).

@@ -6,6 +6,7 @@
 #include "bridge/records/bridge_reply.hpp"
 #include "bridge/records/ws_request.hpp"
 #include "bridge/records/ws_response.hpp"
+#include "core/common/debug_text.hpp"
 #include "core/common/diagnostics.hpp"
 
 namespace korvu::bridge {
@@ -14,21 +15,37 @@ namespace {
 constexpr std::string_view kInvalidJsonReply =
     R"({"message":"Invalid JSON structure","success":false})";
 
-}  // namespace
+// Larger requests are not read on the spot: parsing them takes a while.
+constexpr std::size_t kAtOnceMaxBytes = 64 * 1024;
 
-std::string handle_ws_request(const AppHandle& app, std::string_view text) {
-    auto request = parse_ws_request(text);
-    if (!request) {
-        log_line("❌ Failed to parse WebSocket message: " + request.error());
-        return std::string(kInvalidJsonReply);
-    }
-    log_line("📩 Received command: " + request->command);
+std::string unreadable_request_reply(const std::string& error) {
+    log_line("❌ Failed to parse WebSocket message: " + error);
+    return std::string(kInvalidJsonReply);
+}
 
-    CommandReply reply = CommandHandler(app, Transport::WebSocket).run(std::move(*request));
+std::string command_reply_text(const AppHandle& app, WsRequest request) {
+    log_line("📩 Received command: " + printable(request.command));
+    CommandReply reply = CommandHandler(app, Transport::WebSocket).run(std::move(request));
     if (const auto* short_reply = std::get_if<WsResponse>(&reply)) {
         return ws_response_to_json(*short_reply);
     }
     return std::get<BridgeReply>(reply).to_json_text();
+}
+
+}  // namespace
+
+std::string handle_ws_request(const AppHandle& app, std::string_view text) {
+    auto request = parse_ws_request(text);
+    if (!request) return unreadable_request_reply(request.error());
+    return command_reply_text(app, std::move(*request));
+}
+
+std::optional<std::string> answer_ws_request_at_once(const AppHandle& app, std::string_view text) {
+    if (text.size() > kAtOnceMaxBytes) return std::nullopt;
+    auto request = parse_ws_request(text);
+    if (!request) return unreadable_request_reply(request.error());
+    if (!CommandHandler::answers_at_once(request->command)) return std::nullopt;
+    return command_reply_text(app, std::move(*request));
 }
 
 }  // namespace korvu::bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,5 +30,22 @@ inline constexpr std::uint64_t kWsMaxFrameBytes = 16ull * 1024 * 1024;
 
 // Most bytes taken from the WebSocket layer per read while a message is assembled.
 inline constexpr std::size_t kWsReadChunk = 128 * 1024;
+
+// A client that has not completed its upgrade request this long after its
+// connection was accepted is closed. Open WebSocket connections have no time-out.
+inline constexpr std::chrono::milliseconds kWsHandshakeTimeout{10'000};
+
+// Bytes that received messages not yet answered may hold across all
+// connections; a message that would exceed it closes its connection (1009).
+inline constexpr std::uint64_t kWsPendingMessageBytes = 256ull * 1024 * 1024;
+
+// After a failed accept (descriptors or memory exhausted) the server waits this
+// long before it accepts again.
+inline constexpr std::chrono::milliseconds kWsAcceptRetryDelay{100};
+
+// Threads running the sockets' I/O, and threads running commands (a print may
+// take seconds): commands of this many connections run side by side.
+inline constexpr unsigned kWsIoThreads = 2;
+inline constexpr unsigned kWsCommandThreads = 16;
 
 }  // namespace korvu::bridge

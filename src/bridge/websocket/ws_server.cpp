@@ -1,38 +1,44 @@
 #include "bridge/websocket/ws_server.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "bridge/websocket/ws_diagnostics.hpp"
-#include "bridge/websocket/ws_limits.hpp"
+#include <boost/asio/strand.hpp>
+
+#include "bridge/websocket/ws_server_shared.hpp"
 #include "bridge/websocket/ws_session.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/common/os_error.hpp"
+#include "core/settings/settings.hpp"
 
 namespace korvu::bridge {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-namespace {
-
-void serve_session(std::shared_ptr<WsSession> session) {
-    try {
-        session->run();
-    } catch (const std::exception&) {
-        // A request the handler could not serve (out of memory, say) ends its
-        // connection, not the process.
-    }
-}
-
-}  // namespace
-
 std::string endpoint_text(const tcp::endpoint& endpoint) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
-WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler)
-    : acceptor_(context_), endpoint_(endpoint), handler_(std::move(handler)) {}
+WsServerOptions::WsServerOptions() : max_connections(settings::ws_max_connections()) {}
+
+WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler, WsServerOptions options)
+    : context_(static_cast<int>(std::max(1u, options.io_threads))),
+      commands_(std::max(1u, options.command_threads)),
+      acceptor_(context_),
+      accept_pause_(context_),
+      endpoint_(endpoint),
+      options_(options) {
+    shared_ = std::make_shared<WsServerShared>(
+        std::move(handler), options.quick_handler, options.handshake_timeout,
+        options.pending_message_bytes, commands_.get_executor());
+}
+
+WsServer::~WsServer() {
+    context_.stop();
+}
 
 Status WsServer::bind() {
     boost::system::error_code ec;
@@ -51,6 +57,7 @@ Status WsServer::bind() {
     if (ec) return fail();
     endpoint_ = acceptor_.local_endpoint(ec);
     if (ec) return fail();
+    shared_->listening_port = endpoint_.port();
     return {};
 }
 
@@ -64,37 +71,88 @@ std::string WsServer::address_text() const {
 
 void WsServer::run() {
     accept_next();
-    context_.run();
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < options_.io_threads; ++i) {
+        try {
+            threads.emplace_back([this] { run_io(); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads serve as well, only slower
+        }
+    }
+    run_io();
+    for (std::thread& thread : threads) thread.join();
 }
 
 void WsServer::stop() {
     context_.stop();
 }
 
-void WsServer::accept_next() {
-    // Each connection gets its own I/O context, so a session owns everything
-    // its socket needs and may outlive the server.
-    auto session_context = std::make_shared<asio::io_context>(1);
-    acceptor_.async_accept(*session_context, [this, session_context](boost::system::error_code ec,
-                                                                     tcp::socket socket) {
-        if (!ec) {
-            boost::system::error_code peer_error;
-            const tcp::endpoint peer = socket.remote_endpoint(peer_error);
-            log_line("🟢 New WebSocket connection attempt from: " +
-                     (peer_error ? "Err(" + os_error_text(std::error_code(peer_error)) + ")"
-                                 : "Ok(" + endpoint_text(peer) + ")"));
-            auto session =
-                std::make_shared<WsSession>(session_context, std::move(socket), port(), handler_);
-            try {
-                std::thread(serve_session, std::move(session)).detach();
-            } catch (const std::system_error&) {
-                // No thread to serve it: the connection is dropped (the session
-                // closes its socket when it goes) and the server goes on.
-            }
+void WsServer::run_io() {
+    for (;;) {
+        try {
+            context_.run();
+            return;
+        } catch (const std::exception&) {
+            // A step of one connection failed (out of memory, say): that
+            // connection is dropped, the others are served on.
         }
-        // A failed accept is ignored; the server waits for the next connection.
-        if (acceptor_.is_open()) accept_next();
-    });
+    }
+}
+
+void WsServer::accept_next() {
+    // Each connection's socket runs on a strand of its own.
+    acceptor_.async_accept(asio::make_strand(context_),
+                           [this](boost::system::error_code ec, tcp::socket socket) {
+                               on_accept(ec, std::move(socket));
+                           });
+}
+
+void WsServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+    if (ec == asio::error::connection_aborted) return accept_next();  // the peer gave up
+    if (ec) {
+        // Out of descriptors or memory: the connections already open are
+        // served on, and accepting is tried again after a pause.
+        if (!accept_failing_) {
+            log_error_line("❌ WebSocket server could not accept a connection: " +
+                           os_error_text(std::error_code(ec)) + "; accepting again shortly");
+            accept_failing_ = true;
+        }
+        accept_pause_.expires_after(options_.accept_retry_delay);
+        accept_pause_.async_wait([this](boost::system::error_code wait_error) {
+            if (!wait_error) accept_next();
+        });
+        return;
+    }
+    accept_failing_ = false;
+    try {
+        serve(std::move(socket));
+    } catch (const std::bad_alloc&) {
+        // No memory to serve it: the connection is dropped.
+    }
+    accept_next();
+}
+
+void WsServer::serve(tcp::socket socket) {
+    boost::system::error_code peer_error;
+    const tcp::endpoint peer = socket.remote_endpoint(peer_error);
+    log_line("🟢 New WebSocket connection attempt from: " +
+             (peer_error ? "Err(" + os_error_text(std::error_code(peer_error)) + ")"
+                         : "Ok(" + endpoint_text(peer) + ")"));
+    if (shared_->connections.load(std::memory_order_relaxed) >= options_.max_connections) {
+        log_line("⛔ WebSocket connection refused: " + std::to_string(options_.max_connections) +
+                 " connections are open");
+        return;  // the socket closes here
+    }
+    std::shared_ptr<WsSession> session;
+    shared_->connections.fetch_add(1, std::memory_order_relaxed);
+    try {
+        session = std::make_shared<WsSession>(std::move(socket), shared_);
+    } catch (...) {
+        shared_->connections.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+    }
+    session->start();  // from here the session gives its slot back when it goes
 }
 
 }  // namespace korvu::bridge

@@ -1,24 +1,56 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 
+#include "bridge/websocket/ws_limits.hpp"
 #include "bridge/websocket/ws_message_handler.hpp"
 #include "core/common/result.hpp"
 
 namespace korvu::bridge {
 
-// The WebSocket server: a listening socket whose accepted connections are each
-// served by a WsSession on a thread of its own, so that one open connection
-// never keeps another waiting.
+// How a WsServer bounds its load; the defaults are the product's values.
+struct WsServerOptions {
+    // Connections served at once (KORVU_WS_MAX_CONNECTIONS); one more is closed
+    // as soon as it is accepted.
+    std::size_t max_connections;
+    // Time a client has from its connection to a complete upgrade request.
+    std::chrono::milliseconds handshake_timeout = kWsHandshakeTimeout;
+    // Bytes of received messages not yet answered, across all connections.
+    std::uint64_t pending_message_bytes = kWsPendingMessageBytes;
+    // Pause after a failed accept.
+    std::chrono::milliseconds accept_retry_delay = kWsAcceptRetryDelay;
+    // Answers what needs no waiting without a command thread; none by default.
+    WsQuickHandler quick_handler;
+    unsigned io_threads = kWsIoThreads;
+    unsigned command_threads = kWsCommandThreads;
+
+    // The defaults, with the connection limit from the settings.
+    WsServerOptions();
+};
+
+struct WsServerShared;
+
+// The WebSocket server: one I/O context run by a small fixed pool of threads,
+// one WsSession per accepted connection, each on a strand of its own. Commands
+// run on a separate pool of threads, so a slow one (a print) holds only its own
+// connection; the messages of one connection are answered one at a time, in
+// the order they arrive. A connection costs its socket and no thread.
 class WsServer {
   public:
-    WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler);
+    WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler,
+             WsServerOptions options = {});
     WsServer(const WsServer&) = delete;
     WsServer& operator=(const WsServer&) = delete;
+    ~WsServer();
 
     // Opens the listening socket (address reuse on, backlog 128). Fails with the
     // system's error text.
@@ -29,18 +61,30 @@ class WsServer {
     // "<address>:<port>" of the bound socket.
     std::string address_text() const;
 
-    // Accepts and serves connections until stop() is called.
+    // Accepts and serves connections until stop() is called. A failed accept
+    // never ends it: it is logged and accepting resumes after a short pause.
     void run();
-    // Ends run(); connections already open are served to their end. Any thread.
+    // Ends run(), from any thread. Connections still open are closed when the
+    // server goes; a command in progress finishes first, its reply is dropped.
     void stop();
 
   private:
     void accept_next();
+    void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+    // Serves one accepted connection, or closes it when the server is full.
+    void serve(boost::asio::ip::tcp::socket socket);
+    void run_io();
 
+    std::shared_ptr<WsServerShared> shared_;
     boost::asio::io_context context_;
+    // Declared after the context: commands still running when the server goes
+    // post their replies into a context that still exists.
+    boost::asio::thread_pool commands_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer accept_pause_;
     boost::asio::ip::tcp::endpoint endpoint_;
-    WsMessageHandler handler_;
+    WsServerOptions options_;
+    bool accept_failing_ = false;  // an accept error is logged once per run of failures
 };
 
 // "<address>:<port>" of an endpoint, e.g. "127.0.0.1:48922".

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
+
+#include "bridge/websocket/ws_server.hpp"
 #include "core/app/app_handle.hpp"
 
 namespace korvu::bridge {
@@ -9,6 +12,12 @@ namespace korvu::bridge {
 // FATAL line is on standard error then); otherwise it serves for the life of
 // the process.
 void start_ws_server(const AppHandle& app);
+
+// Runs the bridge's WebSocket server on `endpoint` as start_ws_server does:
+// commands through handle_ws_request on command threads, what needs no waiting
+// through answer_ws_request_at_once.
+void run_bridge_ws_server(const AppHandle& app, const boost::asio::ip::tcp::endpoint& endpoint,
+                          WsServerOptions options = {});
 
 // Body of the detached thread that runs the WebSocket server in tray mode.
 void ws_server_thread(AppHandle app);

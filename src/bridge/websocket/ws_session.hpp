@@ -3,45 +3,81 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "bridge/websocket/handshake_policy.hpp"
 #include "bridge/websocket/ws_message_handler.hpp"
+#include "bridge/websocket/ws_server_shared.hpp"
 
 namespace korvu::bridge {
 
-// One accepted connection, from the opening handshake to its close. A session
-// runs on a thread of its own with blocking I/O, so a slow command holds only
-// its own connection; the messages of the connection are answered one at a time,
-// in the order they arrive.
-class WsSession {
+// One accepted connection, from the opening handshake to its close. All its I/O
+// runs on the strand of its socket; a command runs on the server's command
+// threads and its reply is sent back on the strand. The next message is read
+// only after the reply to the previous one has been sent, so the messages of a
+// connection are answered one at a time, in the order they arrive.
+class WsSession : public std::enable_shared_from_this<WsSession> {
   public:
-    // `context` owns the I/O objects of `socket` and lives as long as the session.
-    WsSession(std::shared_ptr<boost::asio::io_context> context, boost::asio::ip::tcp::socket socket,
-              std::uint16_t listening_port, WsMessageHandler handler);
+    // `socket` runs on a strand of its own; the session holds one of the
+    // server's connection slots (already counted) until it goes.
+    WsSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<WsServerShared> shared);
+    ~WsSession();
+    WsSession(const WsSession&) = delete;
+    WsSession& operator=(const WsSession&) = delete;
 
-    // Serves the connection until it closes.
-    void run();
+    // Starts serving the connection; the session lives until it closes.
+    void start();
 
   private:
     using WebSocket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
 
-    // Reads the opening handshake's request under the handshake limits; nothing
-    // when the peer goes, the request is malformed or a limit is exceeded.
-    std::optional<UpgradeRequest> read_upgrade_request();
+    // Opening handshake: the request is read in pieces under the handshake
+    // limits and the time-out.
+    void read_upgrade_request();
+    void on_upgrade_read(boost::system::error_code ec, std::size_t count);
+    void on_handshake_timeout(boost::system::error_code ec);
+    void answer_upgrade(UpgradeRequest request);
     // The Host or Origin check; answers 403 and returns false on refusal.
     bool admit(const UpgradeRequest& request);
     void refuse(const UpgradeRequest& request);
-    void serve_messages();
+    void on_upgraded(boost::system::error_code ec);
+
+    // Messages.
+    void read_message();
+    void on_read(boost::system::error_code ec, std::size_t count);
+    void answer_message();
+    void run_command();
+    void send_reply(std::string reply);
+    void on_sent(boost::system::error_code ec);
+    void end_message();
+    void close_too_big();
     void close_socket();
 
-    std::shared_ptr<boost::asio::io_context> context_;
     WebSocket ws_;
-    std::uint16_t listening_port_;
+    boost::asio::steady_timer handshake_timer_;
+    std::shared_ptr<WsServerShared> shared_;
     WsMessageHandler handler_;
+    WsQuickHandler quick_handler_;
+
+    std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
+    boost::beast::flat_buffer handshake_buffer_;
+    std::size_t handshake_reads_ = 0;
+    std::size_t handshake_bytes_ = 0;
+    bool upgraded_ = false;
+    boost::beast::http::response<boost::beast::http::string_body> refusal_;
+
+    boost::beast::flat_buffer message_;
+    std::uint64_t received_ = 0;  // bytes of the current message so far
+    std::uint64_t held_ = 0;      // of them, taken from the server's message budget
+    std::string reply_;
 };
 
 }  // namespace korvu::bridge

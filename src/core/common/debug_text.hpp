@@ -13,4 +13,9 @@ namespace korvu {
 // UTF-8 pass through as they are.
 std::string quoted_debug_text(std::string_view text);
 
+// `text` with every control byte replaced by '?', for putting peer-supplied
+// text (a header value, a command name) into a diagnostic line, which then
+// can neither end early nor carry terminal escape sequences.
+std::string printable(std::string_view text);
+
 }  // namespace korvu

@@ -45,6 +45,16 @@ std::chrono::milliseconds duration_setting(const char* name, long long fallback)
     return std::chrono::milliseconds(parsed);
 }
 
+std::size_t count_setting(const char* name, std::size_t fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return fallback;
+    std::size_t parsed = 0;
+    const char* end = value + std::char_traits<char>::length(value);
+    auto [ptr, error] = std::from_chars(value, end, parsed);
+    if (error != std::errc() || ptr != end || parsed == 0) return fallback;
+    return parsed;
+}
+
 }  // namespace
 
 std::vector<std::string> split_list(const std::string& text) {
@@ -90,6 +100,10 @@ std::chrono::milliseconds http_connect_timeout() {
 
 std::chrono::milliseconds http_total_timeout() {
     return duration_setting("KORVU_HTTP_TOTAL_TIMEOUT_MS", 30'000);
+}
+
+std::size_t ws_max_connections() {
+    return count_setting("KORVU_WS_MAX_CONNECTIONS", 64);
 }
 
 std::vector<std::string> allowed_origins() {

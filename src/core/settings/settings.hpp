@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ std::chrono::milliseconds http_total_timeout();
 // pattern is an exact origin, or ends in "*" to accept any rest (a port, an
 // extension id).
 std::vector<std::string> allowed_origins();
+
+// KORVU_WS_MAX_CONNECTIONS: how many connections the WebSocket server serves
+// at once (default 64); a connection beyond them is closed at once. A value
+// that is not a whole number of at least 1 leaves the default.
+std::size_t ws_max_connections();
 
 // KORVU_ACCOUNT_SERVICE_URL: the vendor's account service.
 std::string account_service_url();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,18 +37,27 @@ class WsRequestHandlerTest : public testing::Test {
         std::string reply = bridge::handle_ws_request(app_, text);
         return {reply, testing::internal::GetCapturedStdout()};
     }
+    // The same through answer_ws_request_at_once.
+    std::pair<std::optional<std::string>, std::string> answer_at_once(const std::string& text) {
+        testing::internal::CaptureStdout();
+        std::optional<std::string> reply = bridge::answer_ws_request_at_once(app_, text);
+        return {reply, testing::internal::GetCapturedStdout()};
+    }
 };
 
+// Commands that need no waiting are answered by answer_ws_request_at_once as
+// well, with the same reply and lines; it leaves the others alone.
 TEST_F(WsRequestHandlerTest, RepliesAndDiagnosticLines) {
     struct Case {
         std::string text;
         std::string reply;
         std::string lines;
+        bool at_once = false;
     };
     const std::vector<Case> cases = {
         {R"({"id":"r1","command":"KORVU_PING"})",
          R"({"apiVersion":1,"id":"r1","success":true,"transport":"webSocket","type":"KORVU_READY"})",
-         "📩 Received command: KORVU_PING\n"},
+         "📩 Received command: KORVU_PING\n", true},
         {R"({"id":"r1","command":"GET_PRINTERS"})",
          R"({"apiVersion":1,"id":"r1","printers":[)" + kQueueA +
              R"(],"success":true,"type":"AVAILABLE_PRINTERS"})",
@@ -58,9 +68,9 @@ TEST_F(WsRequestHandlerTest, RepliesAndDiagnosticLines) {
          "📩 Received command: GET_ALL_PRINTER_CONFIGS\n"},
         {R"({"id":"r1","command":"korvu_ping"})",
          R"({"id":"r1","success":false,"message":"Unknown command"})",
-         "📩 Received command: korvu_ping\n"},
+         "📩 Received command: korvu_ping\n", true},
         {R"({"command":"NOPE"})", R"({"id":null,"success":false,"message":"Unknown command"})",
-         "📩 Received command: NOPE\n"},
+         "📩 Received command: NOPE\n", true},
         {R"({"id":"r1","command":"SAVE_PRINTER_CONFIG","printers":[{"name":"A","displayName":"A","options":["80","297","7","0","0","0","0","Portrait","1"]}]})",
          R"({"apiVersion":1,"errorCode":"INVALID_CONFIG","id":"r1","message":"Invalid printer configuration: zoom must be between 0.1 and 5","success":false})",
          "📩 Received command: SAVE_PRINTER_CONFIG\n"},
@@ -72,7 +82,22 @@ TEST_F(WsRequestHandlerTest, RepliesAndDiagnosticLines) {
         const auto [reply, lines] = handle(c.text);
         EXPECT_EQ(reply, c.reply) << c.text;
         EXPECT_EQ(lines, c.lines) << c.text;
+        const auto [quick_reply, quick_lines] = answer_at_once(c.text);
+        EXPECT_EQ(quick_reply, c.at_once ? std::optional(c.reply) : std::nullopt) << c.text;
+        EXPECT_EQ(quick_lines, c.at_once ? c.lines : "") << c.text;
     }
+    // A long request is left to handle_ws_request, whatever it asks.
+    const std::string long_ping =
+        R"({"id":")" + std::string(70000, 'x') + R"(","command":"KORVU_PING"})";
+    EXPECT_EQ(answer_at_once(long_ping), std::pair(std::optional<std::string>(), std::string()));
+}
+
+TEST_F(WsRequestHandlerTest, CommandTextCannotForgeLinesOrEscapeSequences) {
+    // A line feed would start a forged line; ESC would reach the terminal.
+    const auto [reply, lines] = handle(
+        R"({"id":"r1","command":"X\n🚀 WebSocket server successfully listening\u001b[2J\r\u007f"})");
+    EXPECT_EQ(reply, R"({"id":"r1","success":false,"message":"Unknown command"})");
+    EXPECT_EQ(lines, "📩 Received command: X?🚀 WebSocket server successfully listening?[2J??\n");
 }
 
 TEST_F(WsRequestHandlerTest, UnreadableTextGetsTheFixedReply) {
@@ -81,6 +106,7 @@ TEST_F(WsRequestHandlerTest, UnreadableTextGetsTheFixedReply) {
         EXPECT_EQ(reply, R"({"message":"Invalid JSON structure","success":false})") << text;
         EXPECT_TRUE(lines.starts_with("❌ Failed to parse WebSocket message: ")) << lines;
         EXPECT_EQ(lines.find("📩"), std::string::npos) << lines;
+        EXPECT_EQ(answer_at_once(text), std::pair(std::optional(reply), lines)) << text;
     }
     const auto [reply, lines] = handle(R"({"id":7,"command":"KORVU_PING"})");
     EXPECT_EQ(lines,

@@ -22,28 +22,65 @@ TEST(WsConcurrency, IdleConnectionDoesNotHoldOffASecondClient) {
     EXPECT_EQ(exchange(*idle, "still here"), "reply:still here");
 }
 
+// A handler whose command "slow" waits until the test releases it.
+class SlowCommand {
+  public:
+    bridge::WsMessageHandler handler() {
+        return [this](std::string_view text) {
+            if (text == "slow") {
+                started_.set_value();
+                released_.wait();
+            }
+            return echo_reply(text);
+        };
+    }
+    // Sends "slow" on `client` and waits until its command runs.
+    void occupy(WsClient& client) {
+        client.text(true);
+        client.write(asio::buffer(std::string("slow")));
+        started_.get_future().wait();
+    }
+    void release() { release_.set_value(); }
+
+  private:
+    std::promise<void> started_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
 TEST(WsConcurrency, SlowCommandHoldsOnlyItsOwnConnection) {
-    std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    RunningWsServer server([&](std::string_view text) {
-        if (text == "slow") {
-            started.set_value();
-            released.wait();
-        }
-        return echo_reply(text);
-    });
+    SlowCommand slow;
+    RunningWsServer server(slow.handler());
     asio::io_context context;
     auto busy = connect_ws(context, server.port());
-    busy->text(true);
-    busy->write(asio::buffer(std::string("slow")));
-    started.get_future().wait();
+    slow.occupy(*busy);
 
     auto other = connect_ws(context, server.port());
     EXPECT_EQ(exchange(*other, "fast"), "reply:fast");
 
-    release.set_value();
+    slow.release();
     EXPECT_EQ(read_text(*busy), "reply:slow");
+}
+
+TEST(WsConcurrency, QuickAnswersNeedNoCommandThread) {
+    SlowCommand slow;
+    bridge::WsServerOptions options;
+    options.command_threads = 1;
+    options.quick_handler = [](std::string_view text) -> std::optional<std::string> {
+        if (text == "quick") return "at once";
+        return std::nullopt;
+    };
+    RunningWsServer server(slow.handler(), options);
+    asio::io_context context;
+    auto busy = connect_ws(context, server.port());
+    slow.occupy(*busy);
+
+    // The only command thread is taken; a quick answer still comes.
+    auto other = connect_ws(context, server.port());
+    EXPECT_EQ(exchange(*other, "quick"), "at once");
+    slow.release();
+    EXPECT_EQ(read_text(*busy), "reply:slow");
+    EXPECT_EQ(exchange(*other, "not quick"), "reply:not quick");
 }
 
 TEST(WsConcurrency, ManyClientsAtOnceEachGetTheirOwnRepliesInOrder) {

@@ -55,8 +55,8 @@ TEST(WsServerFixedPort, ServesTheBridgeCommandsOnItsAddress) {
     auto local = connect_ws(context, kPort, options);
     EXPECT_EQ(exchange(*local, "hello"), R"({"message":"Invalid JSON structure","success":false})");
 
-    client->close(websocket::close_code::normal);
-    local->close(websocket::close_code::normal);
+    close_ws(*client);
+    close_ws(*local);
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(
         output.starts_with("🚀 WebSocket server successfully listening on ws://127.0.0.1:48922\n"

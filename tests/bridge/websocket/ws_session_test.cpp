@@ -114,21 +114,6 @@ TEST(WsSession, FragmentedTextMessageIsAnsweredOnce) {
     EXPECT_EQ(read_server_message(socket), "reply:abcdef");
 }
 
-// What the server sends back after `frames`, up to the end of the connection.
-std::string answer_to_frames(std::uint16_t port, const std::string& frames) {
-    asio::io_context context;
-    tcp::socket socket = raw_upgraded(context, port);
-    beast::error_code ignored;  // the server may close while we are still sending
-    asio::write(socket, asio::buffer(frames), ignored);
-    return read_until_closed(socket);
-}
-
-// A Close frame from the server (unmasked) with `code`.
-std::string server_close(std::uint16_t code) {
-    return std::string{static_cast<char>(0x88), 0x02, static_cast<char>(code >> 8),
-                       static_cast<char>(code & 0xff)};
-}
-
 TEST(WsSession, CloseIsEchoedAndTheServerServesTheNextClient) {
     RunningWsServer server(echo_reply);
     // The Close frame comes back with the status received, then the server
@@ -141,7 +126,7 @@ TEST(WsSession, CloseIsEchoedAndTheServerServesTheNextClient) {
               server_close(4321));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
-    client->close(websocket::close_code::normal);
+    close_ws(*client);
     EXPECT_EQ(client->reason().code, websocket::close_code::normal);
     auto next = connect_ws(context, server.port());
     EXPECT_EQ(exchange(*next, "next"), "reply:next");
@@ -235,10 +220,11 @@ TEST(WsSession, HandlerFailureEndsOnlyItsConnection) {
         auto client = connect_ws(context, server.port());
         client->text(true);
         client->write(asio::buffer(std::string("boom")));
-        beast::flat_buffer buffer;
-        beast::error_code ec;
-        client->read(buffer, ec);
-        EXPECT_TRUE(ec) << "a reply came: " << beast::buffers_to_string(buffer.data());
+        try {
+            ADD_FAILURE() << "a reply came: " << read_text(*client);
+        } catch (const beast::system_error& error) {
+            EXPECT_NE(error.code(), beast::error::timeout) << "the connection stayed open";
+        }
     }
     EXPECT_EQ(exchange(*other, "still served"), "reply:still served");
     auto next = connect_ws(context, server.port());

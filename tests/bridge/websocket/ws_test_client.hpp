@@ -2,7 +2,8 @@
 
 // Helpers of the WebSocket server tests: a server on a free loopback port run on
 // its own thread, Beast clients, and raw sockets for what a client library would
-// refuse to send.
+// refuse to send. Every read waits at most kReadDeadline (or the limit given)
+// and then fails with beast::error::timeout.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,6 +26,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "bridge/websocket/ws_server.hpp"
+#include "support/deadline_io.hpp"
 
 namespace korvu::test {
 
@@ -37,8 +40,9 @@ using WsClient = websocket::stream<tcp::socket>;
 // A WsServer on 127.0.0.1 and a port the system picks, running until the object goes.
 class RunningWsServer {
   public:
-    explicit RunningWsServer(bridge::WsMessageHandler handler)
-        : server_(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), std::move(handler)) {
+    explicit RunningWsServer(bridge::WsMessageHandler handler, bridge::WsServerOptions options = {})
+        : server_(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), std::move(handler),
+                  std::move(options)) {
         auto bound = server_.bind();
         if (!bound) throw std::runtime_error("bind failed: " + bound.error());
         thread_ = std::thread([this] { server_.run(); });
@@ -81,35 +85,47 @@ inline std::unique_ptr<WsClient> connect_ws(asio::io_context& context, std::uint
                 request.set(http::field::origin, origin);
             }));
     }
-    client->handshake(options.host.value_or("127.0.0.1:" + std::to_string(port)), options.target);
+    const std::string host = options.host.value_or("127.0.0.1:" + std::to_string(port));
+    complete_or_throw(*client, [&](auto handler) {
+        client->async_handshake(host, options.target, std::move(handler));
+    });
     return client;
+}
+
+// The next message's text.
+inline std::string read_text(WsClient& client, std::chrono::milliseconds limit = kReadDeadline) {
+    beast::flat_buffer buffer;
+    complete_or_throw(
+        client, [&](auto handler) { client.async_read(buffer, std::move(handler)); }, limit);
+    return beast::buffers_to_string(buffer.data());
 }
 
 // Sends one text message and reads one reply message.
 inline std::string exchange(WsClient& client, const std::string& text) {
     client.text(true);
     client.write(asio::buffer(text));
-    beast::flat_buffer buffer;
-    client.read(buffer);
-    return beast::buffers_to_string(buffer.data());
+    return read_text(client);
 }
 
-inline std::string read_text(WsClient& client) {
-    beast::flat_buffer buffer;
-    client.read(buffer);
-    return beast::buffers_to_string(buffer.data());
+// The closing handshake: sends a Close message and reads up to the server's.
+inline void close_ws(WsClient& client, websocket::close_code code = websocket::close_code::normal) {
+    complete_or_throw(client, [&](auto handler) { client.async_close(code, std::move(handler)); });
 }
 
-// Everything the peer sends until it closes the connection (or `limit` passes).
+// Everything the peer sends until it closes the connection; throws
+// beast::error::timeout when it is still open after `limit`.
 inline std::string read_until_closed(tcp::socket& socket,
-                                     std::chrono::seconds limit = std::chrono::seconds(20)) {
-    timeval timeout{static_cast<time_t>(limit.count()), 0};
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+                                     std::chrono::milliseconds limit = kReadDeadline) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string received;
     char chunk[4096];
     for (;;) {
-        beast::error_code ec;
-        const std::size_t count = socket.read_some(asio::buffer(chunk), ec);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto [ec, count] = complete_within(
+            socket,
+            [&](auto handler) { socket.async_read_some(asio::buffer(chunk), std::move(handler)); },
+            std::max(left, std::chrono::milliseconds(0)));
         received.append(chunk, count);
         if (ec == asio::error::eof || ec == asio::error::connection_reset) return received;
         if (ec) throw beast::system_error(ec);
@@ -150,19 +166,23 @@ inline constexpr std::uint8_t kClose = 0x8;
 // The payload of the next frame from the server, which must be one unfragmented
 // text message.
 inline std::string read_server_message(tcp::socket& socket) {
+    const auto read_exactly = [&socket](asio::mutable_buffer bytes) {
+        complete_or_throw(
+            socket, [&](auto handler) { asio::async_read(socket, bytes, std::move(handler)); });
+    };
     unsigned char head[2];
-    asio::read(socket, asio::buffer(head));
+    read_exactly(asio::buffer(head));
     if (head[0] != 0x81 || (head[1] & 0x80) != 0) throw std::runtime_error("not a text frame");
     std::uint64_t length = head[1] & 0x7f;
     if (length >= 126) {
         unsigned char extended[8];
         const std::size_t size = length == 126 ? 2 : 8;
-        asio::read(socket, asio::buffer(extended, size));
+        read_exactly(asio::buffer(extended, size));
         length = 0;
         for (std::size_t i = 0; i < size; ++i) length = (length << 8) | extended[i];
     }
     std::string payload(length, '\0');
-    asio::read(socket, asio::buffer(payload));
+    read_exactly(asio::buffer(payload));
     return payload;
 }
 
@@ -176,11 +196,28 @@ inline tcp::socket raw_upgraded(asio::io_context& context, std::uint16_t port) {
     asio::write(socket, asio::buffer(request));
     beast::flat_buffer buffer;
     http::response<http::empty_body> response;
-    http::read(socket, buffer, response);
+    complete_or_throw(socket, [&](auto handler) {
+        http::async_read(socket, buffer, response, std::move(handler));
+    });
     if (response.result() != http::status::switching_protocols || buffer.size() != 0) {
         throw std::runtime_error("handshake refused");
     }
     return socket;
+}
+
+// What the server sends back after `frames`, up to the end of the connection.
+inline std::string answer_to_frames(std::uint16_t port, const std::string& frames) {
+    asio::io_context context;
+    tcp::socket socket = raw_upgraded(context, port);
+    beast::error_code ignored;  // the server may close while we are still sending
+    asio::write(socket, asio::buffer(frames), ignored);
+    return read_until_closed(socket);
+}
+
+// A Close frame from the server (unmasked) with `code`.
+inline std::string server_close(std::uint16_t code) {
+    return std::string{static_cast<char>(0x88), 0x02, static_cast<char>(code >> 8),
+                       static_cast<char>(code & 0xff)};
 }
 
 }  // namespace korvu::test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/deadline_io.hpp"
+
 namespace korvu::test {
 
 // What the stand-in server answers for one path.
@@ -78,17 +80,28 @@ class StubHttpServer {
         acceptor_.async_accept(
             [this](boost::system::error_code error, boost::asio::ip::tcp::socket socket) {
                 if (error) return;
-                serve(socket);
+                serve_with_deadline(socket);
                 accept_next();
             });
+    }
+
+    // Serves the connection on an I/O context of its own, so that a client that
+    // never sends its request costs kReadDeadline, not the test.
+    void serve_with_deadline(boost::asio::ip::tcp::socket& accepted) {
+        boost::asio::io_context context;
+        boost::asio::ip::tcp::socket socket(context, boost::asio::ip::tcp::v4(),
+                                            accepted.release());
+        serve(socket);
     }
 
     void serve(boost::asio::ip::tcp::socket& socket) {
         namespace http = boost::beast::http;
         boost::beast::flat_buffer buffer;
         http::request<http::string_body> request;
-        boost::system::error_code error;
-        http::read(socket, buffer, request, error);
+        auto [error, ignored] = complete_within(
+            socket,
+            [&](auto handler) { http::async_read(socket, buffer, request, std::move(handler)); },
+            kReadDeadline);
         if (error) return;
         const std::string method(request.method_string());
         const std::string target(request.target());
