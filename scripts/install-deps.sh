@@ -13,6 +13,8 @@ packages=(
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils wkhtmltopdf
     # tests: a real browser, TLS stand-ins, a display
     chromium openssl python3 xvfb util-linux locales
+    # reliability run: libFuzzer targets are built with clang
+    clang-16 libclang-rt-16-dev
 )
 
 missing=()
