@@ -86,7 +86,7 @@ run_suite "$build"
 
 echo "== reliability 2/3: test suite with AddressSanitizer and UndefinedBehaviorSanitizer ($asan_build)"
 KORVU_BUILD_DIR=$asan_build bash "$root/scripts/build.sh" \
-    -DKORVU_SANITIZE=ON -DKORVU_BUILD_DESKTOP=OFF
+    -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON -DKORVU_BUILD_DESKTOP=OFF
 # Any finding ends the program with a report; leaks are findings too.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
