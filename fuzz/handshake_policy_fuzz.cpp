@@ -66,15 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             KORVU_FUZZ_CHECK(korvu::bridge::origin_allowed(upper(value), patterns) == allowed);
             // An exact pattern accepts that origin.
             if (!value.ends_with('*')) {
-                KORVU_FUZZ_CHECK(
-                    korvu::bridge::origin_allowed(value, {std::string(value)}));
+                KORVU_FUZZ_CHECK(korvu::bridge::origin_allowed(value, {std::string(value)}));
             }
         }
     }
 
     // The raw text as a Host or Origin value of its own.
     (void)korvu::bridge::origin_allowed(text, patterns);
-    KORVU_FUZZ_CHECK(!korvu::bridge::host_allowed(text, kPort) ||
-                     text == "127.0.0.1:48922" || upper(text) == "LOCALHOST:48922");
+    KORVU_FUZZ_CHECK(!korvu::bridge::host_allowed(text, kPort) || text == "127.0.0.1:48922" ||
+                     upper(text) == "LOCALHOST:48922");
     return 0;
 }
