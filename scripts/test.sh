@@ -5,7 +5,8 @@
 #   scripts/test.sh --reliability   the test suite, then the same suite built with
 #                                   AddressSanitizer and UndefinedBehaviorSanitizer
 #                                   (build-asan/), then every libFuzzer target for
-#                                   $KORVU_FUZZ_SECONDS (30) seconds (build-fuzz/)
+#                                   $KORVU_FUZZ_SECONDS (30) seconds (build-fuzz/),
+#                                   one per processor at a time
 #
 # Each suite gets a private CUPS scheduler (and any other service a test starts)
 # below a temporary test root; each is stopped by its pid when this script ends.
@@ -96,8 +97,20 @@ echo "== reliability 3/3: libFuzzer targets, ${fuzz_seconds} s each ($fuzz_build
 KORVU_BUILD_DIR=$fuzz_build bash "$root/scripts/build.sh" \
     -DCMAKE_CXX_COMPILER=clang++-16 -DKORVU_FUZZ=ON
 new_test_root
-for target in $(cd "$root/fuzz/corpus" && ls); do
-    run_fuzzer "$target"
+# As many targets at once as there are processors; each still runs its full time.
+targets=($(cd "$root/fuzz/corpus" && ls))
+failed=0
+for ((first = 0; first < ${#targets[@]}; first += $(nproc))); do
+    pids=()
+    for target in "${targets[@]:first:$(nproc)}"; do
+        run_fuzzer "$target" &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 done
+if [ "$failed" -ne 0 ]; then
+    echo "reliability run failed: a fuzz target found a fault"
+    exit 1
+fi
 
-echo "reliability run passed: test suite, sanitizer test suite, $(ls "$root/fuzz/corpus" | wc -l) fuzz targets"
+echo "reliability run passed: test suite, sanitizer test suite, ${#targets[@]} fuzz targets"
