@@ -9,18 +9,19 @@ packages=(
     googletest libgtest-dev libgmock-dev
     libboost1.81-dev libboost-url1.81-dev
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev brotli
-    # desktop layer: Qt 6 (the icons are rendered with QtSvg at build time)
-    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev
     # printing
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils wkhtmltopdf
-    # the desktop layer (tray application, window, web view)
-    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+    # the desktop layer (tray application, window, web view); the icons are
+    # rendered with QtSvg at build time
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev libqt6webenginecore6-bin
     libx11-dev fonts-dejavu-core xvfb
     # tests: a real browser, TLS stand-ins, a display
     chromium openssl python3 util-linux locales
     # tests of the tray application: a tray host, a compositor (the window is
     # transparent), a session bus and its monitor, window-system input and screenshots
     trayer xcompmgr x11-xserver-utils dbus-daemon dbus-bin xdotool x11-utils imagemagick
+    # reliability run: libFuzzer targets are built with clang
+    clang-16 libclang-rt-16-dev
 )
 
 missing=()

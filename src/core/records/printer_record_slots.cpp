@@ -41,7 +41,7 @@ Slot printer_list_slot(std::vector<PrinterInfo>& out) {
 }
 
 Slot optional_printer_list_slot(std::optional<std::vector<PrinterInfo>>& out) {
-    Slot list{[&out](Scalar&& value, const Cursor& cursor) -> Status {
+    Slot list{[](Scalar&& value, const Cursor& cursor) -> Status {
                   return refuse_scalar(value, "a sequence", cursor);
               },
               [&out](bool is_object, const Cursor& cursor) -> Result<FramePtr> {
