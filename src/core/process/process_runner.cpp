@@ -64,6 +64,10 @@ class SpawnSetup {
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        // Last of the file actions: the child keeps its three standard streams
+        // and nothing else, whatever a library left without close-on-exec (a
+        // listening socket held by a converter would keep the port taken).
+        posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
         pid_t pid = 0;
         const int error =
             ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);

@@ -34,7 +34,8 @@ struct Outcome {
 // Runs `program` with the explicit argument list `arguments` (no shell; argv[0] is
 // the program itself) and waits for it to end. A program without a slash is
 // looked up along PATH. The child inherits the environment and working folder,
-// with the broken-pipe signal back at its default.
+// with the broken-pipe signal back at its default, and no descriptor but its
+// standard input, output and error.
 // Fails with the system's error text when the program cannot be started or
 // waiting for it fails.
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,

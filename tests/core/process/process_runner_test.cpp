@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "support/child_descriptors.hpp"
+
 namespace korvu::process {
 namespace {
 
@@ -56,6 +62,21 @@ TEST(ProcessRunner, ChildGetsTheDefaultBrokenPipeAction) {
     auto status = run("sh", {"-c", "trap - PIPE; kill -PIPE $$"}, kCaptureBoth);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->signal, SIGPIPE);
+}
+
+TEST(ProcessRunner, ChildKeepsOnlyItsStandardStreams) {
+    // Descriptors a library opened without close-on-exec, the kind a converter
+    // or `lp` must never hold on to.
+    const int file = ::open("/dev/null", O_RDONLY);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(socket, 0);
+
+    EXPECT_EQ(test::child_descriptor_list(), "0\n1\n2\n");
+
+    for (int fd : {file, socket, pipe_ends[0], pipe_ends[1]}) ::close(fd);
 }
 
 }  // namespace
