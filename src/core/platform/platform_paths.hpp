@@ -66,6 +66,10 @@ const PlatformTable& current_table();
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 std::optional<std::string> process_env(const char* name);
 
+// Why a folder below the home folder cannot be named.
+inline constexpr std::string_view kNoHomeFolderText =
+    "no home folder: HOME is not set and the user database names none for this user";
+
 // The home folder: HOME when set and not empty, else the user database's entry
 // for the current user; nothing when neither gives one.
 std::optional<std::filesystem::path> home_folder(const EnvLookup& env = process_env);

@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "bridge/registration/host_manifest.hpp"
+#include "core/platform/platform_paths.hpp"
 #include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/without_home.hpp"
 
 namespace korvu {
 namespace {
@@ -193,6 +195,17 @@ TEST(WriteManifestFile, CreatesMissingParentsAndWritesThePrettyText) {
     const auto manifest = firefox_manifest("/x");
     ASSERT_TRUE(write_manifest_file(file, manifest));
     EXPECT_EQ(test::read_text(file), manifest_text(manifest));
+}
+
+// Only the stores end the process without a configuration folder; the
+// registration answers it as a failure and writes nothing.
+TEST(RegistrationWithoutHome, FailsWithTheConfigDirectoryMessage) {
+    const std::string answer = test::run_without_home([] {
+        auto result = register_native_messaging_host(AppHandle());
+        return result ? std::string("success") : result.error();
+    });
+    EXPECT_EQ(answer,
+              "Failed to get config directory: " + std::string(platform::kNoHomeFolderText));
 }
 
 }  // namespace

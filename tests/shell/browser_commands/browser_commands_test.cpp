@@ -12,6 +12,7 @@
 #include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/without_home.hpp"
 
 namespace korvu {
 namespace {
@@ -176,6 +177,14 @@ TEST_F(BrowserCommands, RegisterBridgeWritesTheManifestsOrPassesTheFailureOn) {
     EXPECT_EQ(result.error(), "Failed to create Firefox native host directory " +
                                   (root / "home/.mozilla/native-messaging-hosts").string() +
                                   ": Not a directory (os error 20)");
+}
+
+TEST(RegisterBridgeWithoutHome, PassesTheConfigDirectoryFailureOn) {
+    const std::string answer = test::run_without_home([] {
+        auto result = register_bridge(AppHandle());
+        return result ? std::string("success") : result.error();
+    });
+    EXPECT_TRUE(answer.starts_with("Failed to get config directory: ")) << answer;
 }
 
 }  // namespace
