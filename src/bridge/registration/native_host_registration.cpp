@@ -69,7 +69,9 @@ Status register_native_messaging_host(const AppHandle& app) {
     for (const auto& browser : platform::current_table().manifest_folders) {
         const auto& messages = browser.firefox_form ? kFirefoxMessages : kChromiumMessages;
         const auto& text = browser.firefox_form ? firefox_text : chromium_text;
-        const auto folder = *home / std::string(browser.home_relative);
+        const auto resolved = platform::resolve_browser_folder(browser.folder);
+        if (!resolved) return failure("Failed to get home directory");
+        const auto& folder = *resolved;
         const auto manifest_path = folder / (host_name + ".json");
 
         if (auto made = storage::create_folder_all(folder); !made) {

@@ -178,15 +178,23 @@ TEST_F(Registration, LocalFirefoxCopyFailureKeepsTheChromiumCopy) {
     EXPECT_FALSE(fs::exists(chrome()));
 }
 
-TEST_F(Registration, LocalCopiesFollowTheConfigurationFolder) {
+// On Linux the Chromium family reads its NativeMessagingHosts folder below
+// $XDG_CONFIG_HOME when it is set; Firefox keeps ~/.mozilla.
+TEST_F(Registration, LocalCopiesAndChromiumFamilyFollowTheConfigurationFolder) {
     test::TempDir config{"korvu-registration-config"};
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().string()};
 
     ASSERT_TRUE(register_native_messaging_host(app));
     EXPECT_EQ(test::read_text(config / "korvu-zrb/native-messaging/com.korvu.zrb.json"),
               chromium_text());
-    // The browsers' folders stay below the home folder.
-    EXPECT_TRUE(fs::exists(chrome() / "com.korvu.zrb.json"));
+    for (const char* folder :
+         {"google-chrome", "chromium", "microsoft-edge", "BraveSoftware/Brave-Browser"}) {
+        EXPECT_EQ(test::read_text(config / folder / "NativeMessagingHosts/com.korvu.zrb.json"),
+                  chromium_text())
+            << folder;
+    }
+    EXPECT_FALSE(fs::exists(home / ".config"));
+    EXPECT_EQ(test::read_text(mozilla() / "com.korvu.zrb.json"), firefox_text());
 }
 
 TEST(WriteManifestFile, CreatesMissingParentsAndWritesThePrettyText) {
