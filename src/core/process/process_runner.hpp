@@ -41,6 +41,17 @@ struct Outcome {
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
                     const Streams& streams);
 
+// One program run: what `run` takes.
+struct Command {
+    std::string program;
+    std::vector<std::string> arguments;
+    Streams streams;
+};
+
+// Runs every command at the same time and waits for all of them; the answers
+// stand in the order of the commands, each as `run` would give it.
+std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands);
+
 // Starts `program` and does not wait for it: a background thread reaps it when it
 // ends. Fails with the system's error text when it cannot be started.
 Status start_detached(const std::string& program, const std::vector<std::string>& arguments);

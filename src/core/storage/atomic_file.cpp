@@ -1,7 +1,6 @@
 #include "core/storage/atomic_file.hpp"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
+#include "core/common/system_random.hpp"
 
 namespace korvu::storage {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 // (and O_EXCL retries when they do).
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
     unsigned long long random = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&random), sizeof random) != 1) {
+    if (!fill_system_random(&random, sizeof random)) {
         random = static_cast<unsigned long long>(
                      std::chrono::steady_clock::now().time_since_epoch().count()) ^
                  (static_cast<unsigned long long>(::getpid()) << 32);
