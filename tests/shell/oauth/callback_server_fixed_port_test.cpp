@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "callback_port_client.hpp"
 #include "core/process/process_runner.hpp"
 #include "shell/oauth/callback_server.hpp"
 #include "shell/oauth/oauth_commands.hpp"
@@ -33,22 +34,10 @@ const std::string kPage =
     "<html><body><script>window.close();</script>Login complete. You can close this "
     "tab.</body></html>";
 
-const tcp::endpoint kCallbackEndpoint(net::ip::address_v4::loopback(), 5173);
+using test::kCallbackEndpoint;
 
-// Connects to the callback port, retrying while the server is still binding.
 tcp::socket connect_to_server(net::io_context& context) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        tcp::socket socket(context);
-        boost::system::error_code error;
-        socket.connect(kCallbackEndpoint, error);
-        if (!error) return socket;
-        if (std::chrono::steady_clock::now() > give_up) {
-            ADD_FAILURE() << "no server on 127.0.0.1:5173: " << error.message();
-            return socket;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return test::connect_to_callback_port(context);
 }
 
 struct Reply {

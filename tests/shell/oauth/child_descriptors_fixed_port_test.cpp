@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "bridge/websocket/ws_server.hpp"
+#include "callback_port_client.hpp"
 #include "shell/oauth/callback_server.hpp"
 #include "support/child_descriptors.hpp"
 
@@ -32,19 +33,6 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
-
-const tcp::endpoint kCallbackEndpoint(asio::ip::address_v4::loopback(), 5173);
-
-tcp::socket connect_to_callback_port(asio::io_context& context) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        tcp::socket socket(context);
-        boost::system::error_code error;
-        socket.connect(kCallbackEndpoint, error);
-        if (!error || std::chrono::steady_clock::now() > give_up) return socket;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 // The inodes of this machine's TCP sockets whose local port is `port`.
 std::set<std::string> socket_inodes_on_port(std::uint16_t port) {
@@ -95,7 +83,7 @@ TEST(ChildDescriptors, AChildSeesOnlyItsStandardStreamsWhileBothServersAreOpen) 
     EXPECT_EQ(beast::buffers_to_string(reply.data()), "hello");
 
     auto callback = std::async(std::launch::async, [] { return oauth::receive_oauth_callback(); });
-    tcp::socket spare = connect_to_callback_port(context);
+    tcp::socket spare = test::connect_to_callback_port(context);
     ASSERT_TRUE(spare.is_open());
     // The server has accepted it once its side of the connection appears.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
