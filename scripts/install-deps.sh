@@ -9,6 +9,8 @@ packages=(
     googletest libgtest-dev libgmock-dev
     libboost1.81-dev libboost-url1.81-dev
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev brotli
+    # desktop layer: Qt 6 (the icons are rendered with QtSvg at build time)
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev
     # printing
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils wkhtmltopdf
     # tests: a real browser, TLS stand-ins, a display

@@ -35,6 +35,10 @@ class AuthSlot {
 // The application state, one per process.
 struct AppState {
     std::shared_ptr<AuthSlot> auth_data = std::make_shared<AuthSlot>();
+    // Held by a sign-in or sign-out across its memory update and its save, so
+    // that overlapping ones leave data_store.json with the record auth_data
+    // holds. Readers of auth_data never take it.
+    std::shared_ptr<std::mutex> sign_in_writes = std::make_shared<std::mutex>();
 
     // The empty state: no sign-in data.
     static AppState make() { return AppState{}; }

@@ -12,7 +12,6 @@ namespace korvu::oauth {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kLookInterval = std::chrono::milliseconds(100);
 
 // now + timeout, or nothing when that lies beyond what the clock can hold.
 std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
@@ -41,14 +40,22 @@ ServerStartResult start_oauth_server(std::optional<std::string> state) {
     return ServerStartResult{};
 }
 
-OAuthResult wait_for_oauth_callback(std::uint64_t timeout_ms) {
-    const auto deadline = deadline_after(timeout_ms);
-    for (;;) {
-        if (auto result = OAUTH_RESULT.peek()) return *result;
-        if (deadline && Clock::now() >= *deadline) break;
-        std::this_thread::sleep_for(kLookInterval);
+OAuthWait::OAuthWait(std::uint64_t timeout_ms) : deadline_(deadline_after(timeout_ms)) {}
+
+std::optional<OAuthResult> OAuthWait::look() const {
+    if (auto result = OAUTH_RESULT.peek()) return result;
+    if (deadline_ && Clock::now() >= *deadline_) {
+        return OAuthResult::failed("Timeout waiting for OAuth callback");
     }
-    return OAuthResult::failed("Timeout waiting for OAuth callback");
+    return std::nullopt;
+}
+
+OAuthResult wait_for_oauth_callback(std::uint64_t timeout_ms) {
+    const OAuthWait wait(timeout_ms);
+    for (;;) {
+        if (auto result = wait.look()) return *result;
+        std::this_thread::sleep_for(kOAuthLookInterval);
+    }
 }
 
 Result<std::string> listen_for_oauth_redirect() {

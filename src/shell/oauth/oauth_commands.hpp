@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,9 +19,25 @@ void oauth_server_thread(std::optional<std::string> expected_state);
 // `state`, a callback carrying another state ends in "OAuth state mismatch".
 ServerStartResult start_oauth_server(std::optional<std::string> state = std::nullopt);
 
-// Looks at OAUTH_RESULT at once and then every 100 ms until it holds a result
-// or `timeout_ms` milliseconds have passed; the time-out result is {false, null,
-// "Timeout waiting for OAuth callback"}.
+// How long a wait pauses between two looks at OAUTH_RESULT.
+inline constexpr std::chrono::milliseconds kOAuthLookInterval{100};
+
+// One wait for a callback's result, `timeout_ms` milliseconds from its making
+// (a deadline beyond what the clock can hold means none). Each look answers the
+// result OAUTH_RESULT holds, else the time-out result {false, null, "Timeout
+// waiting for OAuth callback"} once the deadline has passed, else nothing: look
+// again after kOAuthLookInterval. The slot's lock is held only while looking.
+class OAuthWait {
+  public:
+    explicit OAuthWait(std::uint64_t timeout_ms);
+    std::optional<OAuthResult> look() const;
+
+  private:
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
+// Looks at OAUTH_RESULT at once and then every 100 ms on the calling thread
+// until it holds a result or `timeout_ms` milliseconds have passed.
 OAuthResult wait_for_oauth_callback(std::uint64_t timeout_ms);
 
 // Serves one callback on the calling thread: the code, or the failure text.

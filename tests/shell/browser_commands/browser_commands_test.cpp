@@ -11,6 +11,7 @@
 #include "bridge/registration/extension_ids.hpp"
 #include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
+#include "support/stand_in_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/without_home.hpp"
 
@@ -34,28 +35,11 @@ class BrowserCommands : public ::testing::Test {
         fs::create_directories(root / "home");
     }
 
-    void add_stand_in(const std::string& name) {
-        const auto program = root / "bin" / name;
-        std::ofstream(program) << "#!/bin/sh\n"
-                                  "{ for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done; "
-                                  "printf 'END\\n'; } > '"
-                               << (root / (name + ".args")).string() << "'\n";
-        fs::permissions(program, fs::perms::owner_all);
-    }
+    test::StandInPrograms stand_ins{root.path()};
 
-    bool started(const std::string& name) const { return fs::exists(root / (name + ".args")); }
-
-    // The arguments a stand-in was started with, once it has written them all.
-    std::string arguments_of(const std::string& name) const {
-        const auto file = root / (name + ".args");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto text = test::read_text(file);
-            if (text.ends_with("END\n")) return text.substr(0, text.size() - 4);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "(" + name + " was not started)";
-    }
+    void add_stand_in(const std::string& name) { stand_ins.add(name); }
+    bool started(const std::string& name) const { return stand_ins.started(name); }
+    std::string arguments_of(const std::string& name) const { return stand_ins.arguments_of(name); }
 };
 
 TEST_F(BrowserCommands, EachKnownBrowserStartsItsOwnProgramWithTheAddress) {

@@ -1,0 +1,177 @@
+// Build tool: brotli-compresses every file of the front end's build output into
+// a generated C++ source holding the sorted asset table.
+//
+//   korvu_embed_assets <dist folder> <output .cpp> <cache folder> [quality]
+//
+// Compressed streams are kept in the cache folder under the hash and size of
+// their plain bytes, so a rebuild of the front end recompresses only the files
+// that changed. A cached stream is used only after it has been expanded and
+// compared with the file, and every new stream is checked the same way.
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "byte_literal.hpp"
+
+namespace fs = std::filesystem;
+using korvu::desktop::tools::byte_literal;
+using korvu::desktop::tools::read_file;
+using korvu::desktop::tools::write_if_changed;
+
+namespace {
+
+struct Asset {
+    std::string path;  // request path, "/assets/x.js"
+    std::string plain;
+    std::string compressed;
+};
+
+std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+bool expands_to(const std::string& compressed, const std::string& plain) {
+    std::string out(plain.size(), '\0');
+    std::uint8_t empty = 0;
+    std::size_t size = out.size();
+    const auto result = BrotliDecoderDecompress(
+        compressed.size(), reinterpret_cast<const std::uint8_t*>(compressed.data()), &size,
+        out.empty() ? &empty : reinterpret_cast<std::uint8_t*>(out.data()));
+    return result == BROTLI_DECODER_RESULT_SUCCESS && size == plain.size() && out == plain;
+}
+
+std::string compress(const std::string& plain, int quality) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
+    if (size == 0) size = plain.size() + 1024;
+    std::string out(size, '\0');
+    if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(),
+                               reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
+                               reinterpret_cast<std::uint8_t*>(out.data()))) {
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: %s <dist folder> <output .cpp> <cache folder> [quality]\n",
+                     argv[0]);
+        return 2;
+    }
+    const fs::path dist = argv[1];
+    const std::string output = argv[2];
+    const fs::path cache = argv[3];
+    const int quality = argc == 5 ? std::stoi(argv[4]) : 11;
+
+    std::vector<Asset> assets;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dist, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        Asset asset;
+        asset.path = "/" + it->path().lexically_relative(dist).generic_string();
+        if (!read_file(it->path().string(), asset.plain)) {
+            std::fprintf(stderr, "embed_assets: cannot read %s\n", it->path().c_str());
+            return 1;
+        }
+        assets.push_back(std::move(asset));
+    }
+    if (ec || assets.empty()) {
+        std::fprintf(stderr, "embed_assets: no files in %s (%s)\n", dist.c_str(),
+                     ec ? ec.message().c_str() : "empty");
+        return 1;
+    }
+    std::ranges::sort(assets, {}, &Asset::path);
+
+    fs::create_directories(cache, ec);
+    std::set<fs::path> used;
+    std::vector<std::future<bool>> jobs;
+    for (Asset& asset : assets) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%016llx-%zu-q%d.br",
+                      static_cast<unsigned long long>(fnv1a(asset.plain)), asset.plain.size(),
+                      quality);
+        const fs::path cached = cache / name;
+        used.insert(cached);
+        if (read_file(cached.string(), asset.compressed) &&
+            expands_to(asset.compressed, asset.plain)) {
+            continue;
+        }
+        jobs.push_back(std::async(std::launch::async, [&asset, cached, quality] {
+            asset.compressed = compress(asset.plain, quality);
+            if (asset.compressed.empty() || !expands_to(asset.compressed, asset.plain)) {
+                std::fprintf(stderr, "embed_assets: compressing %s failed\n", asset.path.c_str());
+                return false;
+            }
+            write_if_changed(cached.string(), asset.compressed);
+            return true;
+        }));
+    }
+    bool ok = true;
+    for (auto& job : jobs) ok = job.get() && ok;
+    if (!ok) return 1;
+
+    // Streams of files that are gone are dropped from the cache.
+    for (const auto& entry : fs::directory_iterator(cache, ec)) {
+        if (!used.contains(entry.path())) fs::remove(entry.path(), ec);
+    }
+
+    std::string text =
+        "// Generated by korvu_embed_assets from the front end's build output. Do not edit.\n"
+        "#include \"desktop/assets/embedded_asset.hpp\"\n\n"
+        "namespace korvu::desktop::detail {\n\nnamespace {\n\n";
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        text += "// " + assets[i].path + "\nconst unsigned char asset_" + std::to_string(i) +
+                "[] =\n    ";
+        text += byte_literal({reinterpret_cast<const std::uint8_t*>(assets[i].compressed.data()),
+                              assets[i].compressed.size()});
+        text += ";\n\n";
+    }
+    text += "const EmbeddedAsset table[] = {\n";
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        std::string escaped;
+        for (char c : assets[i].path) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        text += "    {\"" + escaped + "\", asset_" + std::to_string(i) + ", " +
+                std::to_string(assets[i].compressed.size()) + ", " +
+                std::to_string(assets[i].plain.size()) + "},\n";
+    }
+    text +=
+        "};\n\n}  // namespace\n\n"
+        "std::span<const EmbeddedAsset> embedded_assets() { return table; }\n\n"
+        "}  // namespace korvu::desktop::detail\n";
+
+    fs::create_directories(fs::path(output).parent_path(), ec);
+    if (!write_if_changed(output, text)) {
+        std::fprintf(stderr, "embed_assets: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::size_t plain = 0, compressed = 0;
+    for (const Asset& asset : assets) {
+        plain += asset.plain.size();
+        compressed += asset.compressed.size();
+    }
+    std::printf(
+        "embed_assets: %zu files, %zu bytes, %zu compressed (quality %d, %zu compressed now)\n",
+        assets.size(), plain, compressed, quality, jobs.size());
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "shell/commands/ui_command_dispatcher.hpp"
+
+#include <array>
+#include <utility>
+#include <variant>
+
+#include "shell/commands/arguments_text.hpp"
+#include "shell/commands/command_handlers.hpp"
+
+namespace korvu::commands {
+namespace {
+
+// Where a command runs: "main" on the thread that delivers the call, "task" on
+// the task runtime.
+enum class Runs { main, task };
+
+struct CommandRow {
+    std::string_view name;
+    Runs runs;
+    CommandHandler handler;
+};
+
+// clang-format off
+constexpr std::array<CommandRow, 21> kCommands{{
+    {"initialize_korvu_app", Runs::task, handle_initialize_korvu_app},
+    {"greet", Runs::main, handle_greet},
+    {"get_printers", Runs::main, handle_get_printers},
+    {"get_configured_printers", Runs::main, handle_get_configured_printers},
+    {"save_printer_config", Runs::main, handle_save_printer_config},
+    {"print_html_to_printers", Runs::main, handle_print_html_to_printers},
+    {"check_browser_extension", Runs::main, handle_check_browser_extension},
+    {"open_browser_extension_install", Runs::task, handle_open_browser_extension_install},
+    {"korvu_print_html", Runs::main, handle_korvu_print_html},
+    {"open_oauth_browser", Runs::task, handle_open_oauth_browser},
+    {"store_token", Runs::main, handle_store_token},
+    {"get_stored_token", Runs::main, handle_get_stored_token},
+    {"listen_for_oauth_redirect", Runs::main, handle_listen_for_oauth_redirect},
+    {"start_oauth_server", Runs::task, handle_start_oauth_server},
+    {"wait_for_oauth_callback", Runs::task, handle_wait_for_oauth_callback},
+    {"store_auth_data", Runs::task, handle_store_auth_data},
+    {"logout_auth_data", Runs::task, handle_logout_auth_data},
+    {"get_auth_data", Runs::main, handle_get_auth_data},
+    {"get_platform", Runs::main, handle_get_platform},
+    {"open_url_in_browser", Runs::task, handle_open_url_in_browser},
+    {"register_bridge", Runs::task, handle_register_bridge},
+}};
+// clang-format on
+
+const CommandRow* find_command(std::string_view name) {
+    for (const CommandRow& row : kCommands) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+// The arguments as they came: a parsed value or raw body, or the page's text.
+using DeliveredArguments = std::variant<CallArguments, std::string>;
+
+Result<CommandArguments> take_arguments(const std::string& command, DeliveredArguments delivered) {
+    if (auto* arguments = std::get_if<CallArguments>(&delivered)) {
+        return CommandArguments(command, std::move(*arguments));
+    }
+    auto parsed = parse_arguments_text(std::get<std::string>(delivered));
+    if (!parsed) return failure(unreadable_arguments_message(command, parsed.error()));
+    return CommandArguments(command, std::move(parsed->value), std::move(parsed->repeated));
+}
+
+// Runs the command at once or as a task. A task takes the whole call with it
+// and takes its arguments itself.
+bool run_command(const AppHandle& app, TaskRuntime& tasks, std::string command,
+                 DeliveredArguments delivered, Responder respond) {
+    const CommandRow* row = find_command(command);
+    if (row == nullptr) return false;
+    auto body = [row, app, &tasks, command = std::move(command), delivered = std::move(delivered),
+                 respond = std::move(respond)]() mutable {
+        auto arguments = take_arguments(command, std::move(delivered));
+        if (!arguments) return respond(failure_answer(arguments.error()));
+        row->handler(CommandCall{app, tasks, *arguments}, std::move(respond));
+    };
+    if (row->runs == Runs::main) {
+        body();
+    } else {
+        tasks.spawn(std::move(body));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond) {
+    return run_command(app, tasks, std::move(call.command),
+                       DeliveredArguments(std::in_place_index<0>, std::move(call.arguments)),
+                       std::move(respond));
+}
+
+bool dispatch_ui_command_text(const AppHandle& app, TaskRuntime& tasks, std::string command,
+                              std::string arguments_json, Responder respond) {
+    return run_command(app, tasks, std::move(command),
+                       DeliveredArguments(std::in_place_index<1>, std::move(arguments_json)),
+                       std::move(respond));
+}
+
+std::string command_not_found_message(std::string_view command) {
+    return "command " + std::string(command) + " not found";
+}
+
+}  // namespace korvu::commands

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/app/app_handle.hpp"
+#include "shell/commands/task_runtime.hpp"
+#include "shell/commands/ui_call.hpp"
+
+namespace korvu::commands {
+
+// Hands one call of the web user interface to its command. Names are compared
+// byte for byte with the table's 21 names, from the first row down. True when
+// the name is in the table: the call is then answered exactly once through
+// `respond`. A "main" command runs on the calling thread and is answered before
+// dispatch returns; a "task" command runs on `tasks` and is answered when it
+// ends, possibly after later calls. False when the name is not in the table:
+// nothing is touched and `respond` is not called; the caller answers the call
+// with command_not_found_message. Arguments are taken as the command's body needs
+// them: the first that is missing, of the wrong type or shape, or a raw byte
+// body in place of JSON fails the call with the framework's message, naming
+// the command and the key, before the body runs.
+//
+// A call built from a parsed value cannot show keys written twice; the print
+// commands refuse a `req` object that repeats `html`, `printers` or
+// `printer_type` only when the call comes through dispatch_ui_command_text.
+bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond);
+
+// The same for arguments as the JSON text the page sent (what the web
+// channel delivers): the entry the desktop layer uses. Text that is not one
+// JSON value fails a handled call with the framework's message; a value that
+// is not an object counts as an object with no keys.
+bool dispatch_ui_command_text(const AppHandle& app, TaskRuntime& tasks, std::string command,
+                              std::string arguments_json, Responder respond);
+
+// The framework's failure text for a call whose name no command has.
+std::string command_not_found_message(std::string_view command);
+
+}  // namespace korvu::commands

@@ -1,0 +1,205 @@
+// Commands whose bodies reach the print services and the converter setup,
+// through the real dispatcher: a private CUPS scheduler with cups-pdf queues,
+// the real wkhtmltopdf and `lp`, and a loopback stand-in for the network.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/config_store/printer_config_store.hpp"
+#include "core/discovery/printer_discovery.hpp"
+#include "core/platform/platform_paths.hpp"
+#include "core/printing/print_html.hpp"
+#include "shell/converter_setup/initialize_command.hpp"
+#include "shell/converter_setup/stub_http_server.hpp"
+#include "support/cups_testbed.hpp"
+#include "support/file_text.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
+#include "support/ui_answers.hpp"
+
+namespace korvu {
+namespace {
+
+namespace fs = std::filesystem;
+using commands::UiAnswer;
+using test::json_string;
+
+// Events sent to the user interface, from whatever thread sends them.
+class EventLog {
+  public:
+    EventSink sink() {
+        return [this](std::string_view name, std::string_view payload) {
+            std::lock_guard lock(mutex_);
+            events_.emplace_back(name, payload);
+        };
+    }
+    std::vector<std::pair<std::string, std::string>> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> events_;
+};
+
+// A home, data, configuration and temporary folder of the test's own, and one
+// scheduler (queues A, the default, and B) for the whole suite.
+class ServiceCommands : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { scheduler_ = new test::CupsTestbed({"A", "B"}); }
+    static void TearDownTestSuite() {
+        delete scheduler_;
+        scheduler_ = nullptr;
+    }
+
+    void SetUp() override {
+        fs::create_directories(root_ / "home");
+        fs::create_directories(root_ / "tmp");
+        const fs::path converter = platform::converter_path(root_ / "data");
+        test::write_text(converter, "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n");
+    }
+
+    fs::path app_folder() const { return root_ / "config" / "korvu-zrb"; }
+
+    std::vector<fs::path> print_files() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(root_ / "tmp")) {
+            if (entry.path().filename().string().starts_with("print_")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    static test::CupsTestbed* scheduler_;
+    test::TempDir root_{"ui-service-commands"};
+    test::ScopedEnv home_{"HOME", (root_ / "home").string()};
+    test::ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
+    test::ScopedEnv config_{"XDG_CONFIG_HOME", (root_ / "config").string()};
+    test::ScopedEnv tmpdir_{"TMPDIR", (root_ / "tmp").string()};
+    EventLog events_;
+    test::UiCalls calls_{AppHandle(std::make_shared<AppState>(AppState::make()), events_.sink())};
+};
+
+test::CupsTestbed* ServiceCommands::scheduler_ = nullptr;
+
+const std::string kPrinterA =
+    R"({"name":"A","displayName":"Front desk","options":{"width":"100","height":"150",)"
+    R"("zoom":"1","margin_top":"2","margin_bottom":"2","margin_left":"3","margin_right":"3",)"
+    R"("orientation":"Portrait","copies":"1"},"status":null,"description":null,"is_default":true})";
+
+TEST_F(ServiceCommands, PrinterListsInDeclarationOrder) {
+    const auto printers = calls_.text("get_printers").answer();
+    EXPECT_EQ(printers, (UiAnswer{true, serialize_printer_list(get_printers())}));
+    const auto list = nlohmann::ordered_json::parse(printers.value_json);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["name"], "A");
+    EXPECT_EQ(list[0]["is_default"], true);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : list[0].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "displayName", "options", "status",
+                                              "description", "is_default"}));
+    EXPECT_TRUE(list[0]["options"].begin().key() == "width");
+
+    // A saved configuration comes back in the list that the save answers and in
+    // the configured printers.
+    const auto saved =
+        calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}").answer();
+    ASSERT_TRUE(saved.success) << saved.value_json;
+    EXPECT_EQ(saved, calls_.text("get_configured_printers").answer());
+    const auto configured = nlohmann::ordered_json::parse(saved.value_json);
+    EXPECT_EQ(configured[0]["displayName"], "Front desk");
+    EXPECT_EQ(configured[0]["options"]["width"], "100");
+    EXPECT_EQ(configured[1]["options"]["width"], "80");
+}
+
+TEST_F(ServiceCommands, SaveFailuresAreTheStoresTextUnchanged) {
+    auto printer = *printer_info_from_value(nlohmann::json::parse(kPrinterA));
+    printer.options.zoom = "abc";
+    const auto invalid = save_printer_config(calls_.app(), printer);
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(calls_
+                  .value("save_printer_config",
+                         nlohmann::json{{"printer", printer_info_to_value(printer)}})
+                  .answer(),
+              (UiAnswer{false, json_string(invalid.error())}));
+
+    // A configuration folder that cannot be written.
+    test::write_text(app_folder(), "not a folder");
+    const auto unwritable = save_printer_config(
+        calls_.app(), *printer_info_from_value(nlohmann::json::parse(kPrinterA)));
+    ASSERT_FALSE(unwritable);
+    EXPECT_EQ(calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}").answer(),
+              (UiAnswer{false, json_string(unwritable.error())}));
+}
+
+// Refused and retired print calls print nothing; a good one prints once.
+TEST_F(ServiceCommands, PrintsOnlyWellFormedRequests) {
+    const std::string html = R"("html":"<h1>Receipt 42</h1>")";
+    const std::string printers = R"("printers":[)" + kPrinterA + "]";
+    const auto twice = calls_.text("print_html_to_printers",
+                                   R"({"req":{)" + html + "," + printers + "," + html + "}}");
+    EXPECT_EQ(twice.answered_at_return, 1u);
+    EXPECT_EQ(twice.answer(),
+              (UiAnswer{false, json_string("invalid args `req` for command "
+                                           "`print_html_to_printers`: duplicate field `html`")}));
+    EXPECT_EQ(
+        calls_.text("korvu_print_html", R"({"req":{)" + html + "," + printers + "}}").answer(),
+        (UiAnswer{true, json_string("Use print_html_to_printers instead")}));
+    EXPECT_TRUE(print_files().empty());
+
+    const auto printed =
+        calls_.text("print_html_to_printers", R"({"req":{)" + html + "," + printers + "}}");
+    EXPECT_EQ(printed.answered_at_return, 1u);
+    EXPECT_EQ(printed.answer(), test::kNullAnswer);
+    // Jobs are served in order: had an earlier call printed, its file would be there too.
+    EXPECT_EQ(scheduler_->wait_for_pdfs("A", 1).size(), 1u);
+    EXPECT_TRUE(scheduler_->wait_for_pdfs("B", 1, 1).empty());
+}
+
+TEST_F(ServiceCommands, PrintFailureIsThePrintersTextUnchanged) {
+    const std::string request =
+        R"({"html":"<p>x</p>","printers":[["Missing","Missing",["80","297","1","0","0","0","0","Portrait","1"],null,null]],"printer_type":null})";
+    const auto direct = print_html_to_printers(
+        calls_.app(), *deserialize_print_request(nlohmann::json::parse(request)));
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(calls_.text("print_html_to_printers", R"({"req":)" + request + "}").answer(),
+              (UiAnswer{false, json_string(direct.error())}));
+}
+
+TEST_F(ServiceCommands, ConverterSetupReportsProgressAndItsOutcome) {
+    test::StubHttpServer server;
+    server.route("/ping", {});
+    test::StubRoute converter;
+    converter.content_length = std::to_string(2 << 20);
+    server.route("/downloads/wkhtmltopdf", converter);
+    test::ScopedEnv connectivity{"KORVU_CONNECTIVITY_URLS", server.url("/ping")};
+    test::ScopedEnv download{"KORVU_CONVERTER_URL", server.url("/downloads/wkhtmltopdf")};
+    // An installed copy of 1 MiB is kept.
+    test::write_text(platform::converter_path(root_ / "data"), std::string(1 << 20, 'x'));
+
+    auto call = calls_.text("initialize_korvu_app");
+    EXPECT_EQ(call.answered_at_return, 0u);
+    EXPECT_EQ(call.answer(),
+              (UiAnswer{true, json_string("Dependencies were already installed and validated.")}));
+    const std::vector<std::pair<std::string, std::string>> progress = {
+        {"setup-progress", json_string("Checking internet connection...")},
+        {"setup-progress", json_string("Validating resource availability...")},
+        {"setup-progress", json_string("Dependencies already installed and validated")},
+    };
+    EXPECT_EQ(events_.events(), progress);
+
+    // Offline: the setup's own text, unchanged.
+    test::ScopedEnv offline{"KORVU_CONNECTIVITY_URLS", test::closed_loopback_url("/")};
+    const auto direct = converter_setup::initialize_korvu_app(AppHandle());
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(calls_.text("initialize_korvu_app").answer(),
+              (UiAnswer{false, json_string(direct.error())}));
+}
+
+}  // namespace
+}  // namespace korvu
