@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     } else if (args[0] == "printers") {
         bench_printers(rounds_at(1, 60));
     } else if (args[0] == "print" && args.size() >= 2) {
-        bench_print(args[1], rounds_at(2, 20));
+        bench_print(args[1], rounds_at(2, 30));
     } else {
         die("unknown benchmark " + args[0]);
     }
