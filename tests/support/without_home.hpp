@@ -16,8 +16,8 @@ inline constexpr uid_t kUnknownUid = 48'922'517;
 // Runs `body` in a child process that has no home folder at all: HOME and the
 // XDG folder variables unset, and a user id the user database does not know.
 // Answers the text `body` returned, or, when the child ended some other way
-// (a fatal error), "ended with status <n>". Needs root to change the user id;
-// answers "not root" otherwise.
+// (a fatal error), "ended with status <n>". Needs root to change the user id
+// (callers skip otherwise); answers "not root" without it.
 template <typename Body>
 std::string run_without_home(Body body) {
     if (::geteuid() != 0) return "not root";

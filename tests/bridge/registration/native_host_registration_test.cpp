@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -208,6 +210,7 @@ TEST(WriteManifestFile, CreatesMissingParentsAndWritesThePrettyText) {
 // Only the stores end the process without a configuration folder; the
 // registration answers it as a failure and writes nothing.
 TEST(RegistrationWithoutHome, FailsWithTheConfigDirectoryMessage) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking an unknown user id needs root";
     const std::string answer = test::run_without_home([] {
         auto result = register_native_messaging_host(AppHandle());
         return result ? std::string("success") : result.error();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +166,7 @@ TEST_F(BrowserCommands, RegisterBridgeWritesTheManifestsOrPassesTheFailureOn) {
 }
 
 TEST(RegisterBridgeWithoutHome, PassesTheConfigDirectoryFailureOn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking an unknown user id needs root";
     const std::string answer = test::run_without_home([] {
         auto result = register_bridge(AppHandle());
         return result ? std::string("success") : result.error();
