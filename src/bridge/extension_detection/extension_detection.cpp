@@ -23,10 +23,9 @@ std::string_view identifier_for(std::string_view key) {
 
 std::vector<fs::path> profile_roots_for(std::string_view key) {
     std::vector<fs::path> roots;
-    const auto home = platform::home_folder();
-    if (!home) return roots;
     for (const auto& root : platform::current_table().profile_roots) {
-        if (root.key == key) roots.push_back(*home / std::string(root.home_relative));
+        if (root.key != key) continue;
+        if (auto folder = platform::resolve_browser_folder(root.folder)) roots.push_back(*folder);
     }
     return roots;
 }

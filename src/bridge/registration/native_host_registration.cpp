@@ -43,10 +43,11 @@ Status register_native_messaging_host(const AppHandle& app) {
     const auto executable = platform::executable_path(&exe_error);
     if (!executable) return failure("Failed to get current executable path: " + exe_error);
 
-    // The application handle ends the process when there is no configuration
-    // folder, so "Failed to get config directory: " cannot arise here.
+    // No configuration folder is a failure to answer here, not a fatal error.
+    const auto config = app.find_config_folder();
+    if (!config) return failure("Failed to get config directory: " + config.error());
     const std::string host_name(NATIVE_HOST_NAME);
-    const auto local_folder = app.app_config_folder() / "native-messaging";
+    const auto local_folder = *config / std::string(platform::kAppFolderName) / "native-messaging";
     const auto local_chromium = local_folder / (host_name + ".json");
     const auto local_firefox = local_folder / (host_name + "-firefox.json");
 
@@ -68,7 +69,9 @@ Status register_native_messaging_host(const AppHandle& app) {
     for (const auto& browser : platform::current_table().manifest_folders) {
         const auto& messages = browser.firefox_form ? kFirefoxMessages : kChromiumMessages;
         const auto& text = browser.firefox_form ? firefox_text : chromium_text;
-        const auto folder = *home / std::string(browser.home_relative);
+        const auto resolved = platform::resolve_browser_folder(browser.folder);
+        if (!resolved) return failure("Failed to get home directory");
+        const auto& folder = *resolved;
         const auto manifest_path = folder / (host_name + ".json");
 
         if (auto made = storage::create_folder_all(folder); !made) {

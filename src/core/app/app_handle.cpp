@@ -10,8 +10,14 @@ AppHandle::AppHandle() : state_(std::make_shared<AppState>(AppState::make())) {}
 AppHandle::AppHandle(std::shared_ptr<AppState> state, EventSink events)
     : state_(std::move(state)), events_(std::move(events)) {}
 
-std::filesystem::path AppHandle::config_folder() const {
+Result<std::filesystem::path> AppHandle::find_config_folder() const {
     auto folder = platform::config_folder();
+    if (!folder) return failure(std::string(platform::kNoHomeFolderText));
+    return *folder;
+}
+
+std::filesystem::path AppHandle::config_folder() const {
+    auto folder = find_config_folder();
     if (!folder) fatal("failed to get config dir");
     return *folder;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/result.hpp"
 #include "core/sign_in_store/app_state.hpp"
 
 namespace korvu {
@@ -21,8 +22,10 @@ class AppHandle {
     AppHandle();
     explicit AppHandle(std::shared_ptr<AppState> state, EventSink events = {});
 
-    // The user's configuration folder. Without a home folder the process ends
-    // with the fatal error "failed to get config dir".
+    // The user's configuration folder, or why there is none (no home folder).
+    Result<std::filesystem::path> find_config_folder() const;
+    // The same for the stores, which have no way to answer its absence: without
+    // a home folder the process ends with the fatal error "failed to get config dir".
     std::filesystem::path config_folder() const;
     // <configuration folder>/korvu-zrb, where the program's files live.
     std::filesystem::path app_config_folder() const;

@@ -52,12 +52,6 @@ size_t valid_sequence_length(std::string_view bytes, size_t pos, size_t& invalid
     return width;
 }
 
-bool is_unicode_whitespace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 // Decodes the valid UTF-8 sequence at `pos` (already known to be valid).
 char32_t decode_at(std::string_view text, size_t pos, size_t length) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -68,6 +62,12 @@ char32_t decode_at(std::string_view text, size_t pos, size_t length) {
 }
 
 }  // namespace
+
+bool is_unicode_whitespace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
 
 std::optional<char32_t> next_code_point(std::string_view text, size_t& pos) {
     size_t invalid_length = 0;

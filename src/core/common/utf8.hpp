@@ -20,6 +20,9 @@ std::optional<char32_t> next_code_point(std::string_view text, size_t& pos);
 // sequence replaced by U+FFFD.
 std::string display_path(const std::filesystem::path& path);
 
+// Whether a code point is Unicode white space (White_Space property).
+bool is_unicode_whitespace(char32_t c);
+
 // Removes Unicode white space from both ends of UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view text);
 

@@ -70,16 +70,20 @@ std::optional<double> parse_decimal_literal(std::string_view text) {
     return ::strtod_l(copy.c_str(), nullptr, c_locale());
 }
 
+std::string not_a_number_message(std::string_view key) {
+    return message(key, " must be a number");
+}
+
 Result<double> parse_positive_number(std::string_view text, std::string_view key) {
     auto value = parse_decimal_literal(text);
-    if (!value) return failure(message(key, " must be a number"));
+    if (!value) return failure(not_a_number_message(key));
     if (*value <= 0) return failure(message(key, " must be greater than 0"));
     return *value;
 }
 
 Result<double> parse_non_negative_number(std::string_view text, std::string_view key) {
     auto value = parse_decimal_literal(text);
-    if (!value) return failure(message(key, " must be a number"));
+    if (!value) return failure(not_a_number_message(key));
     if (*value < 0) return failure(message(key, " cannot be negative"));
     return *value;
 }

@@ -26,12 +26,9 @@ void for_each_line(std::string_view text, Visit visit) {
     }
 }
 
-// Runs `lpstat <option>` and answers its decoded output, or nothing when it
-// cannot be started or does not succeed.
-std::optional<std::string> run_lpstat(const char* option) {
-    auto outcome =
-        process::run("lpstat", {option},
-                     {process::Stream::Null, process::Stream::Capture, process::Stream::Capture});
+// The decoded output of one `lpstat` run, or nothing when it could not be
+// started or did not succeed.
+std::optional<std::string> lpstat_output(const Result<process::Outcome>& outcome) {
     if (!outcome || !outcome->success()) return std::nullopt;
     return utf8_lossy(outcome->output);
 }
@@ -96,9 +93,18 @@ void mark_default(std::vector<PrinterInfo>& printers, std::string_view destinati
 }
 
 std::vector<PrinterInfo> get_printers() {
+    // Both questions are asked at once; each answer is used as if they had run
+    // one after the other.
+    const process::Streams streams{process::Stream::Null, process::Stream::Capture,
+                                   process::Stream::Capture};
+    const auto outcomes = process::run_together({
+        {"lpstat", {"-v"}, streams},
+        {"lpstat", {"-d"}, streams},
+    });
+
     std::vector<PrinterInfo> printers;
-    if (auto listing = run_lpstat("-v")) printers = parse_device_lines(*listing);
-    if (auto output = run_lpstat("-d")) {
+    if (auto listing = lpstat_output(outcomes[0])) printers = parse_device_lines(*listing);
+    if (auto output = lpstat_output(outcomes[1])) {
         if (auto destination = parse_default_destination(*output))
             mark_default(printers, *destination);
     }

@@ -10,27 +10,34 @@
 #include "core/common/os_error.hpp"
 
 namespace korvu::platform {
+namespace {
+
+constexpr UserFolderRule kMacSupport{"", "Library/Application Support"};
+// The Chromium family follows the XDG rules on Linux; Firefox does not.
+constexpr UserFolderRule kXdgConfig{"XDG_CONFIG_HOME", ".config"};
+constexpr UserFolderRule kMozilla{"", ".mozilla"};
+
+}  // namespace
 
 const PlatformTable& macos_table() {
     static constexpr PlatformTable table{
         .os = Os::MacOS,
         .platform_name = "macos",
         .converter_folder = "mac",
-        .config_folder = {"", "Library/Application Support"},
-        .data_folder = {"", "Library/Application Support"},
+        .config_folder = kMacSupport,
+        .data_folder = kMacSupport,
         .manifest_folders = {{
-            {"chrome", "Library/Application Support/Google/Chrome/NativeMessagingHosts", false},
-            {"chromium", "Library/Application Support/Chromium/NativeMessagingHosts", false},
-            {"edge", "Library/Application Support/Microsoft Edge/NativeMessagingHosts", false},
-            {"brave",
-             "Library/Application Support/BraveSoftware/Brave-Browser/NativeMessagingHosts", false},
-            {"firefox", "Library/Application Support/Mozilla/NativeMessagingHosts", true},
+            {"chrome", {kMacSupport, "Google/Chrome/NativeMessagingHosts"}, false},
+            {"chromium", {kMacSupport, "Chromium/NativeMessagingHosts"}, false},
+            {"edge", {kMacSupport, "Microsoft Edge/NativeMessagingHosts"}, false},
+            {"brave", {kMacSupport, "BraveSoftware/Brave-Browser/NativeMessagingHosts"}, false},
+            {"firefox", {kMacSupport, "Mozilla/NativeMessagingHosts"}, true},
         }},
         .profile_roots = {{
-            {"chrome", "Library/Application Support/Google/Chrome"},
-            {"edge", "Library/Application Support/Microsoft Edge"},
-            {"brave", "Library/Application Support/BraveSoftware/Brave-Browser"},
-            {"firefox", "Library/Application Support/Firefox/Profiles"},
+            {"chrome", {kMacSupport, "Google/Chrome"}},
+            {"edge", {kMacSupport, "Microsoft Edge"}},
+            {"brave", {kMacSupport, "BraveSoftware/Brave-Browser"}},
+            {"firefox", {kMacSupport, "Firefox/Profiles"}},
         }},
         .browsers = {{
             {"chrome", "open", "-a", "Google Chrome"},
@@ -48,20 +55,20 @@ const PlatformTable& linux_table() {
         .os = Os::Linux,
         .platform_name = "linux",
         .converter_folder = "linux",
-        .config_folder = {"XDG_CONFIG_HOME", ".config"},
+        .config_folder = kXdgConfig,
         .data_folder = {"XDG_DATA_HOME", ".local/share"},
         .manifest_folders = {{
-            {"chrome", ".config/google-chrome/NativeMessagingHosts", false},
-            {"chromium", ".config/chromium/NativeMessagingHosts", false},
-            {"edge", ".config/microsoft-edge/NativeMessagingHosts", false},
-            {"brave", ".config/BraveSoftware/Brave-Browser/NativeMessagingHosts", false},
-            {"firefox", ".mozilla/native-messaging-hosts", true},
+            {"chrome", {kXdgConfig, "google-chrome/NativeMessagingHosts"}, false},
+            {"chromium", {kXdgConfig, "chromium/NativeMessagingHosts"}, false},
+            {"edge", {kXdgConfig, "microsoft-edge/NativeMessagingHosts"}, false},
+            {"brave", {kXdgConfig, "BraveSoftware/Brave-Browser/NativeMessagingHosts"}, false},
+            {"firefox", {kMozilla, "native-messaging-hosts"}, true},
         }},
         .profile_roots = {{
-            {"chrome", ".config/google-chrome"},
-            {"edge", ".config/microsoft-edge"},
-            {"brave", ".config/BraveSoftware/Brave-Browser"},
-            {"firefox", ".mozilla/firefox"},
+            {"chrome", {kXdgConfig, "google-chrome"}},
+            {"edge", {kXdgConfig, "microsoft-edge"}},
+            {"brave", {kXdgConfig, "BraveSoftware/Brave-Browser"}},
+            {"firefox", {kMozilla, "firefox"}},
         }},
         .browsers = {{
             {"chrome", "google-chrome", "", ""},
@@ -112,6 +119,13 @@ std::optional<std::filesystem::path> resolve_user_folder(const UserFolderRule& r
     auto home = home_folder(env);
     if (!home) return std::nullopt;
     return *home / std::string(rule.home_relative);
+}
+
+std::optional<std::filesystem::path> resolve_browser_folder(const BrowserFolder& folder,
+                                                            const EnvLookup& env) {
+    auto base = resolve_user_folder(folder.base, env);
+    if (!base) return std::nullopt;
+    return *base / std::string(folder.relative);
 }
 
 std::optional<std::filesystem::path> config_folder() {

@@ -21,17 +21,24 @@ struct UserFolderRule {
     std::string_view home_relative;
 };
 
-// One browser's native-messaging manifest folder, relative to the home folder.
+// A browser's folder: `relative` below the user folder `base` (on Linux the
+// Chromium family keeps its folders in $XDG_CONFIG_HOME, Firefox in ~/.mozilla).
+struct BrowserFolder {
+    UserFolderRule base;
+    std::string_view relative;
+};
+
+// One browser's native-messaging manifest folder.
 struct ManifestFolder {
     std::string_view browser;  // "chrome", "chromium", "edge", "brave", "firefox"
-    std::string_view home_relative;
+    BrowserFolder folder;
     bool firefox_form;  // the Firefox manifest form instead of the Chromium one
 };
 
-// One browser's profile root, relative to the home folder, searched by key.
+// One browser's profile root, searched by key.
 struct ProfileRoot {
     std::string_view key;  // "chrome", "edge", "brave", "firefox"
-    std::string_view home_relative;
+    BrowserFolder folder;
 };
 
 // How a URL is opened in a named browser: `program` with `application_flag`
@@ -66,6 +73,10 @@ const PlatformTable& current_table();
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 std::optional<std::string> process_env(const char* name);
 
+// Why a folder below the home folder cannot be named.
+inline constexpr std::string_view kNoHomeFolderText =
+    "no home folder: HOME is not set and the user database names none for this user";
+
 // The home folder: HOME when set and not empty, else the user database's entry
 // for the current user; nothing when neither gives one.
 std::optional<std::filesystem::path> home_folder(const EnvLookup& env = process_env);
@@ -73,6 +84,10 @@ std::optional<std::filesystem::path> home_folder(const EnvLookup& env = process_
 // Resolves a folder rule against a home folder and the environment.
 std::optional<std::filesystem::path> resolve_user_folder(const UserFolderRule& rule,
                                                          const EnvLookup& env = process_env);
+
+// Resolves a browser's folder; nothing when its base cannot be named.
+std::optional<std::filesystem::path> resolve_browser_folder(const BrowserFolder& folder,
+                                                            const EnvLookup& env = process_env);
 
 // The user's configuration and data folders on this platform.
 std::optional<std::filesystem::path> config_folder();

@@ -15,4 +15,10 @@ namespace korvu {
 Result<std::vector<PrinterInfo>> choose_print_targets(const AppHandle& app,
                                                       std::vector<PrinterInfo> requested);
 
+// Refuses a target whose width or height text holds white space or a control
+// character: `lp` gets them inside one option value, which CUPS splits at
+// blanks into options of their own. Answers the configuration store's message
+// for the field ("Invalid printer configuration: width must be a number").
+Status check_page_size_texts(const std::vector<PrinterInfo>& targets);
+
 }  // namespace korvu

@@ -1,7 +1,6 @@
 #include "core/printing/uuid_v4.hpp"
 
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include "core/common/system_random.hpp"
 
 namespace korvu {
 
@@ -21,13 +20,8 @@ std::string format_uuid_v4(std::array<std::uint8_t, 16> bytes) {
 
 Result<std::string> random_uuid_v4() {
     std::array<std::uint8_t, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        char reason[256] = "unknown error";
-        if (unsigned long code = ERR_get_error(); code != 0) {
-            ERR_error_string_n(code, reason, sizeof reason);
-        }
-        ERR_clear_error();
-        return failure(std::string("Failed to get random bytes: ") + reason);
+    if (auto filled = fill_system_random(bytes.data(), bytes.size()); !filled) {
+        return failure("Failed to get random bytes: " + filled.error());
     }
     return format_uuid_v4(bytes);
 }

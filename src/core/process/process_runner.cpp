@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
@@ -64,6 +65,10 @@ class SpawnSetup {
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        // Last of the file actions: the child keeps its three standard streams
+        // and nothing else, whatever a library left without close-on-exec (a
+        // listening socket held by a converter would keep the port taken).
+        posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
         pid_t pid = 0;
         const int error =
             ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);
@@ -76,20 +81,19 @@ class SpawnSetup {
     posix_spawn_file_actions_t actions_;
 };
 
-// Reads both pipes to their end without letting either fill up.
-void drain(int output_fd, std::string& output, int error_fd, std::string& error) {
-    pollfd fds[2] = {{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
-    std::string* sinks[2] = {&output, &error};
+// Reads every pipe to its end without letting any fill up; `sinks[i]` collects
+// what `fds[i]` gives (a negative descriptor is skipped).
+void drain(std::vector<pollfd>& fds, const std::vector<std::string*>& sinks) {
     char buffer[65536];
     for (;;) {
-        int open_count = 0;
-        for (auto& entry : fds) open_count += entry.fd >= 0 ? 1 : 0;
-        if (open_count == 0) return;
-        if (::poll(fds, 2, -1) < 0) {
+        bool any_open = false;
+        for (const auto& entry : fds) any_open = any_open || entry.fd >= 0;
+        if (!any_open) return;
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        for (int i = 0; i < 2; ++i) {
+        for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
             if (count > 0) {
@@ -109,15 +113,18 @@ Result<int> wait_for(pid_t pid) {
     return status;
 }
 
-}  // namespace
+// A started child whose captured streams are still to be read.
+struct Started {
+    pid_t pid = -1;
+    Pipe output;
+    Pipe error;
+};
 
-Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
-                    const Streams& streams) {
+Result<Started> start(const Command& command) {
     SpawnSetup setup;
-    Pipe output_pipe;
-    Pipe error_pipe;
+    Started started;
 
-    if (streams.input == Stream::Null) setup.open_null(STDIN_FILENO, O_RDONLY);
+    if (command.streams.input == Stream::Null) setup.open_null(STDIN_FILENO, O_RDONLY);
 
     const auto connect = [&](Stream mode, int target, Pipe& pipe) -> Status {
         if (mode == Stream::Null) {
@@ -130,24 +137,62 @@ Result<Outcome> run(const std::string& program, const std::vector<std::string>& 
         }
         return {};
     };
-    if (auto ok = connect(streams.output, STDOUT_FILENO, output_pipe); !ok)
+    if (auto ok = connect(command.streams.output, STDOUT_FILENO, started.output); !ok)
         return failure(ok.error());
-    if (auto ok = connect(streams.error, STDERR_FILENO, error_pipe); !ok)
+    if (auto ok = connect(command.streams.error, STDERR_FILENO, started.error); !ok)
         return failure(ok.error());
 
-    auto pid = setup.spawn(program, arguments);
+    auto pid = setup.spawn(command.program, command.arguments);
     if (!pid) return failure(pid.error());
-    output_pipe.write_end.reset();
-    error_pipe.write_end.reset();
+    started.pid = *pid;
+    started.output.write_end.reset();
+    started.error.write_end.reset();
+    return started;
+}
 
-    Outcome outcome;
-    drain(output_pipe.read_end.get(), outcome.output, error_pipe.read_end.get(), outcome.error);
-
-    auto status = wait_for(*pid);
+Result<Outcome> finish(pid_t pid, Outcome outcome) {
+    auto status = wait_for(pid);
     if (!status) return failure(status.error());
     if (WIFEXITED(*status)) outcome.exit_status = WEXITSTATUS(*status);
     if (WIFSIGNALED(*status)) outcome.signal = WTERMSIG(*status);
     return outcome;
+}
+
+}  // namespace
+
+Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
+                    const Streams& streams) {
+    return std::move(run_together({Command{program, arguments, streams}}).front());
+}
+
+std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands) {
+    std::vector<Result<Started>> started;
+    started.reserve(commands.size());
+    for (const Command& command : commands) started.push_back(start(command));
+
+    // Every child's output is read at once, so none waits on a full pipe.
+    std::vector<Outcome> outcomes(commands.size());
+    std::vector<pollfd> fds;
+    std::vector<std::string*> sinks;
+    for (size_t i = 0; i < started.size(); ++i) {
+        if (!started[i]) continue;
+        fds.push_back({started[i]->output.read_end.get(), POLLIN, 0});
+        sinks.push_back(&outcomes[i].output);
+        fds.push_back({started[i]->error.read_end.get(), POLLIN, 0});
+        sinks.push_back(&outcomes[i].error);
+    }
+    drain(fds, sinks);
+
+    std::vector<Result<Outcome>> results;
+    results.reserve(commands.size());
+    for (size_t i = 0; i < started.size(); ++i) {
+        if (!started[i]) {
+            results.push_back(failure(started[i].error()));
+        } else {
+            results.push_back(finish(started[i]->pid, std::move(outcomes[i])));
+        }
+    }
+    return results;
 }
 
 Status start_detached(const std::string& program, const std::vector<std::string>& arguments) {

@@ -34,11 +34,23 @@ struct Outcome {
 // Runs `program` with the explicit argument list `arguments` (no shell; argv[0] is
 // the program itself) and waits for it to end. A program without a slash is
 // looked up along PATH. The child inherits the environment and working folder,
-// with the broken-pipe signal back at its default.
+// with the broken-pipe signal back at its default, and no descriptor but its
+// standard input, output and error.
 // Fails with the system's error text when the program cannot be started or
 // waiting for it fails.
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
                     const Streams& streams);
+
+// One program run: what `run` takes.
+struct Command {
+    std::string program;
+    std::vector<std::string> arguments;
+    Streams streams;
+};
+
+// Runs every command at the same time and waits for all of them; the answers
+// stand in the order of the commands, each as `run` would give it.
+std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands);
 
 // Starts `program` and does not wait for it: a background thread reaps it when it
 // ends. Fails with the system's error text when it cannot be started.

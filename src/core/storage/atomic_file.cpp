@@ -1,7 +1,7 @@
 #include "core/storage/atomic_file.hpp"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
+#include "core/common/system_random.hpp"
 
 namespace korvu::storage {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // (and O_EXCL retries when they do).
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
     unsigned long long random = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&random), sizeof random) != 1) {
+    if (!fill_system_random(&random, sizeof random)) {
         random = static_cast<unsigned long long>(
                      std::chrono::steady_clock::now().time_since_epoch().count()) ^
                  (static_cast<unsigned long long>(::getpid()) << 32);
@@ -65,9 +66,20 @@ Status replace_file_atomically(const std::filesystem::path& target, std::string_
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that opening a FIFO with no writer returns at once; the
+    // flag changes nothing for a regular file.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.is_open()) return failure(last_os_error_text());
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return failure(last_os_error_text());
+    if (S_ISDIR(info.st_mode)) return failure(os_error_text(EISDIR));
+    // A FIFO, a socket or a device (a link to /dev/zero) would hang the reader
+    // or feed it without end.
+    if (!S_ISREG(info.st_mode)) return failure(os_error_text(EINVAL));
+    if (info.st_size > static_cast<off_t>(kMaxWholeFileSize)) return failure(os_error_text(EFBIG));
+
     std::string content;
+    content.reserve(static_cast<size_t>(info.st_size));
     std::array<char, 16384> buffer{};
     for (;;) {
         ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
@@ -76,6 +88,10 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
             return failure(last_os_error_text());
         }
         if (count == 0) break;
+        // The file may grow while it is read.
+        if (content.size() + static_cast<size_t>(count) > kMaxWholeFileSize) {
+            return failure(os_error_text(EFBIG));
+        }
         content.append(buffer.data(), static_cast<size_t>(count));
     }
     return content;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -16,8 +17,14 @@ namespace korvu::storage {
 // file is removed and `target` is left as it was.
 Status replace_file_atomically(const std::filesystem::path& target, std::string_view content);
 
-// Reads a whole file as bytes; the system's error text when it cannot be opened
-// or read (a folder in its place, no permission).
+// The largest file read_whole_file reads: 64 MiB.
+inline constexpr std::size_t kMaxWholeFileSize = std::size_t{64} << 20;
+
+// Reads a whole regular file (symbolic links followed) as bytes. Answers the
+// system's error text when it cannot be opened or read: a folder in its place
+// ("Is a directory"), anything else that is not a regular file, such as a FIFO
+// or a device ("Invalid argument"), no permission, or more than
+// kMaxWholeFileSize bytes ("File too large").
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace korvu::storage

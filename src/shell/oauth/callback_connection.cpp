@@ -2,9 +2,7 @@
 
 #include <ostream>  // Boost's string_view needs it before Beast
 
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 namespace korvu::oauth {
@@ -18,44 +16,43 @@ namespace http = beast::http;
 CallbackConnection::CallbackConnection(boost::asio::ip::tcp::socket socket)
     : socket_(std::move(socket)) {}
 
-CallbackConnection::~CallbackConnection() {
-    beast::error_code ignored;
-    socket_.close(ignored);
-}
-
-std::optional<std::string> CallbackConnection::read_target() {
-    beast::flat_buffer buffer;
-    http::request<http::string_body> request;
-    beast::error_code error;
-    http::read(socket_, buffer, request, error);
-    if (error) return std::nullopt;
-    version_ = request.version();
-    return std::string(request.target());
+void CallbackConnection::start(RequestHandler on_request) {
+    http::async_read(socket_, buffer_, request_,
+                     [self = shared_from_this(), on_request = std::move(on_request)](
+                         beast::error_code error, std::size_t) {
+                         // No complete request: the connection simply goes.
+                         if (error) return self->close();
+                         on_request(self, std::string(self->request_.target()));
+                     });
 }
 
 void CallbackConnection::send_page() {
-    http::response<http::string_body> response{http::status::ok, version_};
+    http::response<http::string_body> response{http::status::ok, request_.version()};
     response.set(http::field::content_type, "text/html");
-    response.keep_alive(false);
     response.body() = std::string(kCallbackPage);
-    response.prepare_payload();
-    beast::error_code ignored;
-    http::write(socket_, response, ignored);
-    finish();
+    send(std::move(response));
 }
 
 void CallbackConnection::send_server_error() {
-    http::response<http::string_body> response{http::status::internal_server_error, version_};
-    response.keep_alive(false);
-    response.prepare_payload();
-    beast::error_code ignored;
-    http::write(socket_, response, ignored);
-    finish();
+    send(
+        http::response<http::string_body>{http::status::internal_server_error, request_.version()});
 }
 
-void CallbackConnection::finish() {
+void CallbackConnection::send(http::response<http::string_body> response) {
+    response.keep_alive(false);
+    response.prepare_payload();
+    response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
+    http::async_write(
+        socket_, *response_, [self = shared_from_this()](beast::error_code, std::size_t) {
+            beast::error_code ignored;
+            self->socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+            self->close();
+        });
+}
+
+void CallbackConnection::close() {
     beast::error_code ignored;
-    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    socket_.close(ignored);
 }
 
 }  // namespace korvu::oauth

@@ -2,9 +2,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <system_error>
+#include <memory>
+#include <vector>
 
-#include "core/common/os_error.hpp"
+#include "bridge/net/close_on_exec_acceptor.hpp"
 #include "shell/oauth/callback_connection.hpp"
 #include "shell/oauth/callback_target.hpp"
 #include "shell/oauth/oauth_records.hpp"
@@ -12,55 +13,84 @@
 namespace korvu::oauth {
 namespace {
 
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
-std::string system_text(const boost::system::error_code& error) {
-    if (error.category() == boost::system::system_category()) {
-        return os_error_text(std::error_code(error.value(), std::system_category()));
+// One start of the callback server: accepts connections and reads them side by
+// side on one thread; the first complete request on any of them is the
+// callback. Then the port is closed, the other connections are dropped and the
+// outcome is final.
+class CallbackServer {
+  public:
+    explicit CallbackServer(std::optional<std::string> expected_state)
+        : acceptor_(context_), expected_state_(std::move(expected_state)) {}
+
+    Status listen() {
+        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), kOAuthCallbackPort);
+        return net::listen_close_on_exec(acceptor_, endpoint,
+                                         tcp::acceptor::max_listen_connections);
     }
-    return error.message();
-}
 
-Result<std::string> serve_one_request(tcp::acceptor& acceptor,
-                                      const std::optional<std::string>& expected_state) {
-    for (;;) {
-        tcp::socket socket(acceptor.get_executor());
-        boost::system::error_code error;
-        acceptor.accept(socket, error);
-        if (error) return failure("Failed to receive request");
+    // Serves until the callback has been answered (or accepting fails).
+    Result<std::string> serve() {
+        accept_next();
+        context_.run();
+        return outcome_.value_or(failure("Failed to receive request"));
+    }
 
-        CallbackConnection connection(std::move(socket));
-        const auto target = connection.read_target();
-        if (!target) continue;  // a connection without a request: wait for the next one
+  private:
+    void accept_next() {
+        net::async_accept_close_on_exec(
+            acceptor_, [this](boost::system::error_code error, tcp::socket socket) {
+                if (outcome_) return;  // the callback came while this one waited
+                if (error) return finish(failure("Failed to receive request"));
+                auto connection = std::make_shared<CallbackConnection>(std::move(socket));
+                connections_.push_back(connection);
+                connection->start([this](const std::shared_ptr<CallbackConnection>& from,
+                                         std::string target) { on_request(from, target); });
+                accept_next();
+            });
+    }
 
-        auto fields = parse_callback_query(*target);
+    void on_request(const std::shared_ptr<CallbackConnection>& from, const std::string& target) {
+        if (outcome_) return from->close();  // a later request loses
+        auto fields = parse_callback_query(target);
         if (!fields) {
-            connection.send_server_error();
-            return failure(fields.error());
+            from->send_server_error();
+            return finish(failure(fields.error()), from);
         }
-        connection.send_page();
-        return callback_outcome(*fields, expected_state);
+        from->send_page();
+        finish(callback_outcome(*fields, expected_state_), from);
     }
-}
+
+    // Fixes the outcome, frees the port and lets every other connection go; the
+    // winning answer is still written before the context runs out of work.
+    void finish(Result<std::string> outcome,
+                const std::shared_ptr<CallbackConnection>& answering = nullptr) {
+        outcome_ = std::move(outcome);
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        for (const auto& weak : connections_) {
+            auto connection = weak.lock();
+            if (connection && connection != answering) connection->close();
+        }
+        connections_.clear();
+    }
+
+    asio::io_context context_;
+    tcp::acceptor acceptor_;
+    std::optional<std::string> expected_state_;
+    std::vector<std::weak_ptr<CallbackConnection>> connections_;
+    std::optional<Result<std::string>> outcome_;
+};
 
 }  // namespace
 
 Result<std::string> receive_oauth_callback(const std::optional<std::string>& expected_state) {
-    net::io_context context;
-    tcp::acceptor acceptor(context);
-    const tcp::endpoint endpoint(net::ip::address_v4::loopback(), kOAuthCallbackPort);
-    boost::system::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    // Lets a new server bind while an old one's connections linger in
-    // TIME_WAIT; a port another socket listens on still refuses the bind.
-    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-    if (!error) acceptor.bind(endpoint, error);
-    if (!error) acceptor.listen(tcp::acceptor::max_listen_connections, error);
-    if (error) return failure(system_text(error));
-
-    // The acceptor closes when this returns, before the caller sees the outcome.
-    return serve_one_request(acceptor, expected_state);
+    CallbackServer server(expected_state);
+    if (auto listening = server.listen(); !listening) return failure(listening.error());
+    // The port is closed when this returns, before the caller sees the outcome.
+    return server.serve();
 }
 
 }  // namespace korvu::oauth

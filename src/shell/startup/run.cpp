@@ -7,7 +7,6 @@
 #include "core/app/app_handle.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/sign_in_store/app_state.hpp"
-#include "shell/sign_in/restore_auth_state.hpp"
 #include "shell/startup/argument_list.hpp"
 #include "shell/startup/large_stack_thread.hpp"
 #include "shell/startup/mode_choice.hpp"
@@ -18,9 +17,12 @@ namespace korvu::shell {
 namespace {
 
 // Answers the browser on standard input and output until the input ends.
+// The stored sign-in data is not restored here: no bridge command reads it, and
+// a browser may start the host for every message, so a start does not pay for
+// reading and decrypting it (nor map the cipher library). A command that needs
+// the sign-in data restores it first with restore_auth_state.
 int run_native_messaging() {
     const AppHandle app(std::make_shared<AppState>(AppState::make()));
-    restore_auth_state(app);
     bridge::native_messaging_loop(app);
     return 0;
 }

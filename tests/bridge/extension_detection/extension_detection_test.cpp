@@ -24,6 +24,7 @@ class Detection : public ::testing::Test {
   protected:
     test::TempDir home{"korvu-detection"};
     test::ScopedEnv home_env{"HOME", home.path().string()};
+    test::ScopedEnv config_env{"XDG_CONFIG_HOME", std::nullopt};
 
     fs::path chrome_root() const { return home / ".config/google-chrome"; }
     fs::path edge_root() const { return home / ".config/microsoft-edge"; }
@@ -88,6 +89,28 @@ TEST_F(Detection, EachBrowserSearchesItsOwnRootForItsIdentifier) {
     // Edge's profiles holding the Chromium-store build do not count for Edge.
     install_chromium(edge_root(), "Default", kChromeId);
     EXPECT_FALSE(detect("edge").installed);
+}
+
+// Chromium-family browsers keep their profiles in $XDG_CONFIG_HOME when it is
+// set; Firefox keeps ~/.mozilla whatever it says.
+TEST_F(Detection, ChromiumFamilyProfilesFollowXdgConfigHome) {
+    test::TempDir config{"korvu-detection-config"};
+    test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().string()};
+    install_chromium(chrome_root(), "Default", kChromeId);  // ~/.config is not looked at
+    const auto chrome = install_chromium(config / "google-chrome", "Profile 1", kChromeId);
+    const auto edge = install_chromium(config / "microsoft-edge", "Default", kEdgeId);
+    const auto brave =
+        install_chromium(config / "BraveSoftware/Brave-Browser", "Default", kChromeId);
+    const auto firefox = firefox_root() / "p.default/extensions" / (kFirefoxId + ".xpi");
+    touch(firefox);
+
+    EXPECT_EQ(detect("chrome").detected_path, chrome.string());
+    EXPECT_EQ(detect("edge").detected_path, edge.string());
+    EXPECT_EQ(detect("brave").detected_path, brave.string());
+    EXPECT_EQ(detect("firefox").detected_path, firefox.string());
+
+    fs::remove_all(config / "google-chrome");
+    EXPECT_FALSE(detect("chrome").installed);
 }
 
 TEST_F(Detection, AChromiumProfileNeedsAVersionFolder) {

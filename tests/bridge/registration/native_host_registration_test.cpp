@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "bridge/registration/host_manifest.hpp"
+#include "core/platform/platform_paths.hpp"
 #include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/without_home.hpp"
 
 namespace korvu {
 namespace {
@@ -176,15 +180,23 @@ TEST_F(Registration, LocalFirefoxCopyFailureKeepsTheChromiumCopy) {
     EXPECT_FALSE(fs::exists(chrome()));
 }
 
-TEST_F(Registration, LocalCopiesFollowTheConfigurationFolder) {
+// On Linux the Chromium family reads its NativeMessagingHosts folder below
+// $XDG_CONFIG_HOME when it is set; Firefox keeps ~/.mozilla.
+TEST_F(Registration, LocalCopiesAndChromiumFamilyFollowTheConfigurationFolder) {
     test::TempDir config{"korvu-registration-config"};
     test::ScopedEnv xdg{"XDG_CONFIG_HOME", config.path().string()};
 
     ASSERT_TRUE(register_native_messaging_host(app));
     EXPECT_EQ(test::read_text(config / "korvu-zrb/native-messaging/com.korvu.zrb.json"),
               chromium_text());
-    // The browsers' folders stay below the home folder.
-    EXPECT_TRUE(fs::exists(chrome() / "com.korvu.zrb.json"));
+    for (const char* folder :
+         {"google-chrome", "chromium", "microsoft-edge", "BraveSoftware/Brave-Browser"}) {
+        EXPECT_EQ(test::read_text(config / folder / "NativeMessagingHosts/com.korvu.zrb.json"),
+                  chromium_text())
+            << folder;
+    }
+    EXPECT_FALSE(fs::exists(home / ".config"));
+    EXPECT_EQ(test::read_text(mozilla() / "com.korvu.zrb.json"), firefox_text());
 }
 
 TEST(WriteManifestFile, CreatesMissingParentsAndWritesThePrettyText) {
@@ -193,6 +205,18 @@ TEST(WriteManifestFile, CreatesMissingParentsAndWritesThePrettyText) {
     const auto manifest = firefox_manifest("/x");
     ASSERT_TRUE(write_manifest_file(file, manifest));
     EXPECT_EQ(test::read_text(file), manifest_text(manifest));
+}
+
+// Only the stores end the process without a configuration folder; the
+// registration answers it as a failure and writes nothing.
+TEST(RegistrationWithoutHome, FailsWithTheConfigDirectoryMessage) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking an unknown user id needs root";
+    const std::string answer = test::run_without_home([] {
+        auto result = register_native_messaging_host(AppHandle());
+        return result ? std::string("success") : result.error();
+    });
+    EXPECT_EQ(answer,
+              "Failed to get config directory: " + std::string(platform::kNoHomeFolderText));
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -249,6 +256,33 @@ TEST(PrinterConfigStore, AFolderInPlaceOfTheFileReadsAsEmpty) {
     NoScheduler no_scheduler;
     std::filesystem::create_directories(home.app_folder() / "printer_configs.json");
     EXPECT_TRUE(load_printer_configs(AppHandle()).empty());
+}
+
+// A FIFO there held every reader; a link to /dev/zero fed it without end.
+TEST(PrinterConfigStore, AFileThatIsNotARegularFileReadsAsEmptyAndASaveReplacesIt) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    const auto path = home.app_folder() / "printer_configs.json";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::create_directories(home.app_folder());
+        std::filesystem::remove(path);
+        make();
+        auto loaded =
+            std::async(std::launch::async, [] { return load_printer_configs(AppHandle()); });
+        const bool returned =
+            loaded.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        ASSERT_TRUE(returned) << "the reader was held";
+        EXPECT_TRUE(loaded.get().empty());
+
+        ASSERT_TRUE(save_printer_config(AppHandle(), config("A", "D")).has_value());
+        EXPECT_EQ(names(load_printer_configs(AppHandle())), std::vector<std::string>{"A"});
+    }
 }
 
 TEST(PrinterConfigStore, InvalidConfigurationIsAnsweredAndNothingIsWritten) {

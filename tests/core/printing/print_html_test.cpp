@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "core/discovery/printer_discovery.hpp"
 #include "core/platform/platform_paths.hpp"
@@ -340,6 +341,47 @@ TEST_F(PrintHtmlTest, NoPrintersAnywhereIsAnsweredAfterThePageIsWritten) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".html");
     EXPECT_EQ(mode_of(files[0]), kOwnerOnly);
+}
+
+// CUPS splits an `lp` option value at blanks: a width of "80 job-hold-until=
+// indefinite" would add a job option of its own. Nothing is written or run.
+TEST_F(PrintHtmlTest, PageSizeTextsWithBlanksOrControlsAreRefusedBeforeAnythingRuns) {
+    install_logging_converter();
+    const std::string width = "Invalid printer configuration: width must be a number";
+    const std::string height = "Invalid printer configuration: height must be a number";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"80 job-hold-until=indefinite", "297", width},
+        {"80", "297\tx", height},
+        {"80\n", "297", width},
+        {"80",
+         "\xC2\xA0"
+         "297",
+         height},  // no-break space
+        {"8\x7F"
+         "0",
+         "297", width},
+        {"80\x1B", "297 ", width},  // width is checked first
+    };
+    for (const auto& [w, h, answer] : cases) {
+        SCOPED_TRACE(w + "|" + h);
+        auto printed =
+            print_html_to_printers(app_, request("<p>x</p>", {target("A"), target("B", w, h)}));
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error(), answer);
+    }
+    EXPECT_TRUE(converter_runs().empty());
+    EXPECT_TRUE(print_files().empty());
+}
+
+TEST_F(PrintHtmlTest, TheDefaultPrintersStoredPageSizeIsHeldToTheSameRule) {
+    start_scheduler({"A"});
+    install_logging_converter();
+    test::write_text(root_ / "config/korvu-zrb/printer_configs.json",
+                     R"([["A","A",["80","297 x","1","0","0","0","0","Portrait","1"],null,null]])");
+    auto printed = print_html_to_printers(app_, request("<p>x</p>"));
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error(), "Invalid printer configuration: height must be a number");
+    EXPECT_TRUE(converter_runs().empty());
 }
 
 TEST_F(PrintHtmlTest, MissingConverterNamesItsPathAndLeavesThePage) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/child_descriptors.hpp"
+
 namespace korvu::process {
 namespace {
 
@@ -56,6 +63,46 @@ TEST(ProcessRunner, ChildGetsTheDefaultBrokenPipeAction) {
     auto status = run("sh", {"-c", "trap - PIPE; kill -PIPE $$"}, kCaptureBoth);
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->signal, SIGPIPE);
+}
+
+TEST(ProcessRunner, ChildKeepsOnlyItsStandardStreams) {
+    // Descriptors a library opened without close-on-exec, the kind a converter
+    // or `lp` must never hold on to.
+    const int file = ::open("/dev/null", O_RDONLY);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(socket, 0);
+
+    EXPECT_EQ(test::child_descriptor_list(), "0\n1\n2\n");
+
+    for (int fd : {file, socket, pipe_ends[0], pipe_ends[1]}) ::close(fd);
+}
+
+// The writer blocks until the reader has opened the FIFO: only runs at the same
+// time can finish.
+TEST(ProcessRunner, RunTogetherRunsAllAtOnceAndAnswersInOrder) {
+    char folder_template[] = "/tmp/korvu-together-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string fifo = std::string(folder_template) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const auto outcomes = run_together({
+        {"sh", {"-c", "printf rendezvous > " + fifo + "; printf wrote"}, kCaptureBoth},
+        {"korvu-no-such-program", {}, kCaptureBoth},
+        {"cat", {fifo}, kCaptureBoth},
+    });
+    ASSERT_EQ(outcomes.size(), 3u);
+    ASSERT_TRUE(outcomes[0]) << outcomes[0].error();
+    EXPECT_EQ(outcomes[0]->output, "wrote");
+    EXPECT_EQ(outcomes[1].error(), "No such file or directory (os error 2)");
+    ASSERT_TRUE(outcomes[2]) << outcomes[2].error();
+    EXPECT_EQ(outcomes[2]->output, "rendezvous");
+    EXPECT_TRUE(outcomes[2]->success());
+
+    ::unlink(fifo.c_str());
+    ::rmdir(folder_template);
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ TEST_F(DataStore, NothingWithoutAFile) {
     EXPECT_EQ(load_stored_data(app_), std::nullopt);
 }
 
+TEST_F(DataStore, AFileThatIsNotARegularFileCountsAsAbsent) {
+    std::filesystem::create_directories(home_.app_folder());
+    std::filesystem::create_symlink("/dev/zero", path());
+    EXPECT_EQ(load_stored_data(app_), std::nullopt);
+}
+
 TEST_F(DataStore, SavedTokensLoadBack) {
     const std::string tokens[] = {
         "",

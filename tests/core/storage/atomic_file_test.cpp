@@ -1,11 +1,16 @@
 #include "core/storage/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -68,6 +73,30 @@ TEST(ReadWholeFile, ReadsBytesOrAnswersTheSystemErrorText) {
     EXPECT_EQ(read_whole_file(folder / "big"), content);
     EXPECT_EQ(read_whole_file(folder / "none").error(), "No such file or directory (os error 2)");
     EXPECT_EQ(read_whole_file(folder.path()).error(), "Is a directory (os error 21)");
+}
+
+// Neither may hang the reader or feed it without end.
+TEST(ReadWholeFile, ReadsOnlyRegularFilesUpToTheBound) {
+    test::TempDir folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero");
+    {
+        std::ofstream big(folder / "big");
+        big.seekp(static_cast<std::streamoff>(kMaxWholeFileSize));
+        big.put('x');  // one byte over the bound, sparse
+    }
+    test::write_text(folder / "at-bound", "");
+    std::filesystem::resize_file(folder / "at-bound", kMaxWholeFileSize);
+
+    auto fifo = std::async(std::launch::async, [&] { return read_whole_file(folder / "fifo"); });
+    const bool returned = fifo.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A reader stuck in open() is let go by a writer that comes and goes.
+    if (!returned) ::close(::open((folder / "fifo").c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(returned) << "the FIFO held the reader";
+    EXPECT_EQ(fifo.get().error(), "Invalid argument (os error 22)");
+    EXPECT_EQ(read_whole_file(folder / "zero").error(), "Invalid argument (os error 22)");
+    EXPECT_EQ(read_whole_file(folder / "big").error(), "File too large (os error 27)");
+    EXPECT_EQ(read_whole_file(folder / "at-bound")->size(), kMaxWholeFileSize);
 }
 
 TEST(CreateFolderAll, CreatesParentsAndAcceptsAnExistingFolder) {

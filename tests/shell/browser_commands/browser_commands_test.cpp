@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "support/scoped_env.hpp"
 #include "support/stand_in_programs.hpp"
 #include "support/temp_dir.hpp"
+#include "support/without_home.hpp"
 
 namespace korvu {
 namespace {
@@ -160,6 +163,15 @@ TEST_F(BrowserCommands, RegisterBridgeWritesTheManifestsOrPassesTheFailureOn) {
     EXPECT_EQ(result.error(), "Failed to create Firefox native host directory " +
                                   (root / "home/.mozilla/native-messaging-hosts").string() +
                                   ": Not a directory (os error 20)");
+}
+
+TEST(RegisterBridgeWithoutHome, PassesTheConfigDirectoryFailureOn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking an unknown user id needs root";
+    const std::string answer = test::run_without_home([] {
+        auto result = register_bridge(AppHandle());
+        return result ? std::string("success") : result.error();
+    });
+    EXPECT_TRUE(answer.starts_with("Failed to get config directory: ")) << answer;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "callback_port_client.hpp"
 #include "core/process/process_runner.hpp"
 #include "shell/oauth/callback_server.hpp"
 #include "shell/oauth/oauth_commands.hpp"
@@ -33,22 +34,10 @@ const std::string kPage =
     "<html><body><script>window.close();</script>Login complete. You can close this "
     "tab.</body></html>";
 
-const tcp::endpoint kCallbackEndpoint(net::ip::address_v4::loopback(), 5173);
+using test::kCallbackEndpoint;
 
-// Connects to the callback port, retrying while the server is still binding.
 tcp::socket connect_to_server(net::io_context& context) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        tcp::socket socket(context);
-        boost::system::error_code error;
-        socket.connect(kCallbackEndpoint, error);
-        if (!error) return socket;
-        if (std::chrono::steady_clock::now() > give_up) {
-            ADD_FAILURE() << "no server on 127.0.0.1:5173: " << error.message();
-            return socket;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return test::connect_to_callback_port(context);
 }
 
 struct Reply {
@@ -151,6 +140,45 @@ TEST(OAuthCallbackServer, WaitsPastAConnectionThatSendsNothing) {
     EXPECT_EQ(wait_for_oauth_callback(200).error, "Timeout waiting for OAuth callback");
     exchange(get("/auth?code=after-idle"));
     EXPECT_EQ(wait_for_oauth_callback(10'000).code, "after-idle");
+}
+
+// Browsers open spare connections ahead of use; the callback may come on any.
+TEST(OAuthCallbackServer, AConnectionThatStaysSilentDelaysNoOther) {
+    const std::vector<std::pair<std::string, std::string>> first_sends = {
+        {"nothing", ""},
+        {"half a request", "GET /auth?code=never-finished HTTP/1.1\r\nHost: 127.0.0.1"},
+    };
+    for (const auto& [name, bytes] : first_sends) {
+        SCOPED_TRACE(name);
+        auto server = std::async(std::launch::async, [] { return receive_oauth_callback(); });
+        net::io_context context;
+        tcp::socket silent = connect_to_server(context);
+        if (!bytes.empty()) net::write(silent, net::buffer(bytes));
+
+        auto callback = std::async(std::launch::async,
+                                   [] { return exchange(get("/auth?code=second-connection")); });
+        const bool answered =
+            callback.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        silent.close();  // lets a server that waits on it go on, so the test ends
+        EXPECT_TRUE(answered) << "the callback waited for the silent connection";
+        EXPECT_EQ(callback.get().body, kPage);
+        EXPECT_EQ(server.get(), "second-connection");
+    }
+}
+
+TEST(OAuthCallbackServer, DropsTheOtherConnectionsOnceTheCallbackIsAnswered) {
+    auto server = std::async(std::launch::async, [] { return receive_oauth_callback(); });
+    net::io_context context;
+    tcp::socket waiting = connect_to_server(context);
+    EXPECT_EQ(exchange(get("/auth?code=winner")).body, kPage);
+    EXPECT_EQ(server.get(), "winner");
+
+    // The spare connection is closed without an answer.
+    char byte = 0;
+    boost::system::error_code error;
+    EXPECT_EQ(waiting.read_some(net::buffer(&byte, 1), error), 0u);
+    EXPECT_TRUE(error == net::error::eof || error == net::error::connection_reset)
+        << error.message();
 }
 
 TEST(OAuthCallbackServer, ReportsATakenPort) {
