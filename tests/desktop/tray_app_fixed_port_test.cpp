@@ -110,9 +110,9 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
 
     // The five browsers' host manifests are written.
     for (const auto& folder : platform::linux_table().manifest_folders) {
-        EXPECT_TRUE(std::filesystem::exists(home.path() / std::string(folder.home_relative) /
-                                            "com.korvu.zrb.json"))
-            << folder.browser;
+        const auto manifests = home.path() / std::string(folder.folder.base.home_relative) /
+                               std::string(folder.folder.relative);
+        EXPECT_TRUE(std::filesystem::exists(manifests / "com.korvu.zrb.json")) << folder.browser;
     }
 
     // The window shows the page, centred on the 1920x1080 screen.
