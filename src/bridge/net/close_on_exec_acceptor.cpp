@@ -44,16 +44,23 @@ Status listen_close_on_exec(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
 }
 
 void async_accept_close_on_exec(tcp::acceptor& acceptor, AcceptHandler done) {
-    acceptor.async_wait(tcp::acceptor::wait_read, [&acceptor, done = std::move(done)](
+    async_accept_close_on_exec(acceptor, acceptor.get_executor(), std::move(done));
+}
+
+void async_accept_close_on_exec(tcp::acceptor& acceptor,
+                                boost::asio::any_io_executor socket_executor, AcceptHandler done) {
+    acceptor.async_wait(tcp::acceptor::wait_read, [&acceptor, socket_executor,
+                                                   done = std::move(done)](
                                                       boost::system::error_code error) mutable {
-        tcp::socket socket(acceptor.get_executor());
+        tcp::socket socket(socket_executor);
         if (error) return done(error, std::move(socket));
         const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             const int code = errno;
-            // Nothing to take after all, or the peer gave up first: wait again.
+            // Nothing to take after all, or the peer gave up first: wait
+            // again.
             if (code == EAGAIN || code == EWOULDBLOCK || code == ECONNABORTED || code == EINTR) {
-                return async_accept_close_on_exec(acceptor, std::move(done));
+                return async_accept_close_on_exec(acceptor, socket_executor, std::move(done));
             }
             return done(boost::system::error_code(code, boost::system::system_category()),
                         std::move(socket));

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include "core/common/result.hpp"
@@ -25,5 +26,10 @@ Status listen_close_on_exec(boost::asio::ip::tcp::acceptor& acceptor,
 // A connection the peer gave up before it was taken is skipped.
 using AcceptHandler = std::function<void(boost::system::error_code, boost::asio::ip::tcp::socket)>;
 void async_accept_close_on_exec(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler done);
+
+// The same, with the connected socket bound to `socket_executor` (a strand of
+// its own, say) instead of the acceptor's executor.
+void async_accept_close_on_exec(boost::asio::ip::tcp::acceptor& acceptor,
+                                boost::asio::any_io_executor socket_executor, AcceptHandler done);
 
 }  // namespace korvu::net

@@ -8,6 +8,7 @@
 
 #include <boost/asio/strand.hpp>
 
+#include "bridge/net/close_on_exec_acceptor.hpp"
 #include "bridge/websocket/ws_server_shared.hpp"
 #include "bridge/websocket/ws_session.hpp"
 #include "core/common/diagnostics.hpp"
@@ -47,14 +48,12 @@ Status WsServer::bind() {
         acceptor_.close(ignored);
         return failure(os_error_text(std::error_code(ec)));
     };
-    acceptor_.open(endpoint_.protocol(), ec);
-    if (ec) return fail();
-    acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
-    if (ec) return fail();
-    acceptor_.bind(endpoint_, ec);
-    if (ec) return fail();
-    acceptor_.listen(kWsListenBacklog, ec);
-    if (ec) return fail();
+    // The listening socket and every connection are close-on-exec from their
+    // creation, so no program the bridge starts holds the port.
+    if (auto listening = net::listen_close_on_exec(acceptor_, endpoint_, kWsListenBacklog);
+        !listening) {
+        return listening;
+    }
     endpoint_ = acceptor_.local_endpoint(ec);
     if (ec) return fail();
     shared_->listening_port = endpoint_.port();
@@ -101,10 +100,10 @@ void WsServer::run_io() {
 
 void WsServer::accept_next() {
     // Each connection's socket runs on a strand of its own.
-    acceptor_.async_accept(asio::make_strand(context_),
-                           [this](boost::system::error_code ec, tcp::socket socket) {
-                               on_accept(ec, std::move(socket));
-                           });
+    net::async_accept_close_on_exec(acceptor_, asio::make_strand(context_),
+                                    [this](boost::system::error_code ec, tcp::socket socket) {
+                                        on_accept(ec, std::move(socket));
+                                    });
 }
 
 void WsServer::on_accept(boost::system::error_code ec, tcp::socket socket) {

@@ -102,6 +102,13 @@ TEST(ChildDescriptors, AChildSeesOnlyItsStandardStreamsWhileBothServersAreOpen) 
         EXPECT_TRUE(flags & FD_CLOEXEC) << "descriptor " << fd;
     }
 
+    // So are the WebSocket server's, listening and accepted.
+    const auto ws_sockets = descriptors_of(socket_inodes_on_port(ws.port()));
+    EXPECT_GE(ws_sockets.size(), 2u);
+    for (const auto& [fd, flags] : ws_sockets) {
+        EXPECT_TRUE(flags & FD_CLOEXEC) << "descriptor " << fd;
+    }
+
     asio::write(spare, asio::buffer(std::string("GET /auth?code=done HTTP/1.1\r\n\r\n")));
     EXPECT_EQ(callback.get(), "done");
     session.close(beast::websocket::close_code::normal);
