@@ -36,3 +36,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The web interface is built with Vite 7, which needs Node.js 20.19 or newer
+# (Debian 12's own nodejs is 18): it comes from the machine, not from apt.
+node_version=$(node --version 2>/dev/null || true)
+if ! printf '%s\n' "v20.19.0" "${node_version:-v0}" | sort -V -C; then
+    echo "install-deps: Node.js 20.19 or newer with npm is needed to build the web interface (found: ${node_version:-none})" >&2
+    exit 1
+fi
