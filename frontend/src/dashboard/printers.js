@@ -52,13 +52,6 @@ export function stringifyOptions(printer) {
   return copy
 }
 
-// What a number field holds once the user has typed into it: the text read as
-// a decimal number, or the text itself when it is not one (an emptied field).
-export function typedNumber(text) {
-  const number = Number.parseFloat(text)
-  return Number.isNaN(number) ? text : number
-}
-
 export const QUICK_TEMPLATES = [
   { id: 'a4', labelKey: 'dashboard.printers.a4_page', icon: 'mdi-file-document-outline', width: 210, height: 297 },
   { id: 'pos80', labelKey: 'dashboard.printers.pos_80mm', icon: 'mdi-receipt', width: 80, height: 297 },

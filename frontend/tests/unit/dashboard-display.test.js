@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createI18n } from 'vue-i18n'
+import { createCatalogue } from '../../src/i18n/index.js'
 import { recentActivity, translateSetupLog } from '../../src/dashboard/setupLog.js'
 import {
   avatarLetter,
@@ -10,37 +10,9 @@ import {
   progressText,
 } from '../../src/dashboard/display.js'
 
-// The setup-log texts of both languages, as the catalogue holds them.
-const messages = {
-  en: {
-    dashboard: {
-      setup_logs: {
-        checking_connection: 'Checking internet connection...',
-        validating_resources: 'Validating resource availability...',
-        already_installed: 'Dependencies already installed and validated.',
-        downloading_wkhtml: 'Downloading wkhtmltopdf...',
-        downloading_sumatra: 'Downloading SumatraPDF...',
-        complete: 'Installation complete and validated.',
-      },
-    },
-  },
-  ar: {
-    dashboard: {
-      setup_logs: {
-        checking_connection: 'التحقق من الاتصال بالإنترنت...',
-        validating_resources: 'التحقق من توفر الموارد...',
-        already_installed: 'التبعيات مثبتة بالفعل وتم التحقق منها.',
-        downloading_wkhtml: 'جاري تحميل wkhtmltopdf...',
-        downloading_sumatra: 'جاري تحميل SumatraPDF...',
-        complete: 'اكتمل التثبيت وتم التحقق منه.',
-      },
-    },
-  },
-}
-
+// The page's own catalogue, so the texts are the ones the screen shows.
 function lookUp(locale) {
-  const i18n = createI18n({ legacy: false, locale, fallbackLocale: 'en', messages })
-  return i18n.global.t
+  return createCatalogue(locale).global.t
 }
 
 describe('translateSetupLog', () => {
