@@ -1,3 +1,4 @@
+import './theme/compat.js'
 import { createApp } from 'vue'
 import '@fontsource/inter/latin-300.css'
 import '@fontsource/inter/latin-400.css'
