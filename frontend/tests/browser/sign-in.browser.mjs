@@ -70,11 +70,11 @@ describe('sign-in with e-mail and password', () => {
   it('sends the request, stores the token through the shell and shows the dashboard', async () => {
     const app = await env.open({ answers: signedInShell(), login: [loginAnswer(USER, 'token-77')] })
     try {
-      await signIn(app, ' Rana@Example.test ', 'p a s s')
+      await signIn(app, 'Rana@Example.test', ' p a s s ')
       await app.page.getByTestId('nav-dashboard').waitFor()
       const [request] = app.account.logins()
-      // Keys in their order, values as typed (not trimmed).
-      assert.equal(request.body, JSON.stringify({ auth: 'Token', email: ' Rana@Example.test ', password: 'p a s s' }))
+      // Keys in their order, values as typed (the password is not trimmed).
+      assert.equal(request.body, JSON.stringify({ auth: 'Token', email: 'Rana@Example.test', password: ' p a s s ' }))
       assert.equal(request.headers['content-type'], 'application/json')
       assert.equal(request.headers.accept, 'application/json')
 

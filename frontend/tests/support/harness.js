@@ -4,6 +4,7 @@
 // the two loopback servers is refused and noted in `blocked`.
 
 import fs from 'node:fs'
+import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
@@ -112,7 +113,10 @@ export async function startEnvironment() {
   if (!fs.existsSync(path.join(dist, 'index.html'))) {
     throw new Error(`${dist} has no index.html: run npm run build first`)
   }
-  const site = await startStaticServer(dist)
+  // A copy of the build, so that a new build while the tests run changes nothing.
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'korvu-dist-'))
+  fs.cpSync(dist, copy, { recursive: true })
+  const site = await startStaticServer(copy)
   const account = await startAccountService()
   // playwright makes a fresh profile folder (--user-data-dir) for each launch
   // and removes it when the browser closes.
@@ -214,6 +218,7 @@ export async function startEnvironment() {
       await browser.close()
       await site.close()
       await account.close()
+      fs.rmSync(copy, { recursive: true, force: true })
     },
   }
 }
