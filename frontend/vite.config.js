@@ -29,5 +29,7 @@ export default defineConfig({
   test: {
     include: ['tests/unit/**/*.test.js'],
     environment: 'node',
+    // The component library's modules import their style sheets.
+    server: { deps: { inline: ['vuetify'] } },
   },
 })
