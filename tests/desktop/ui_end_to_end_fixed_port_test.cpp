@@ -171,8 +171,8 @@ class DrivenWindow {
     }
 
     std::string text(const std::string& selector) {
-        const json value = evaluate("document.querySelector(" + json(selector).dump() +
-                                    ")?.innerText ?? ''");
+        const json value =
+            evaluate("document.querySelector(" + json(selector).dump() + ")?.innerText ?? ''");
         return value.is_string() ? value.get<std::string>() : value.dump();
     }
 
@@ -201,16 +201,16 @@ class DrivenWindow {
 // Keeps the application's window as a picture in the artefacts folder.
 void keep_window_picture(EndToEndWorld& world, const std::string& name) {
     fs::create_directories(kArtifacts);
+    std::this_thread::sleep_for(1s);  // the page transition ends
     const auto window = world.desktop.visible_window("korvu-zrb", 1000, 700);
     ASSERT_TRUE(window.has_value()) << "the window is not shown";
     const std::string screen = (kArtifacts / (name + "-screen.png")).string();
     ASSERT_TRUE(world.desktop.screenshot(screen));
     const std::string crop = std::to_string(window->width) + "x" + std::to_string(window->height) +
                              "+" + std::to_string(window->x) + "+" + std::to_string(window->y);
-    auto cropped = process::run("convert", {screen, "-crop", crop, "+repage",
-                                            (kArtifacts / (name + ".png")).string()},
-                                {process::Stream::Null, process::Stream::Null,
-                                 process::Stream::Null});
+    auto cropped = process::run(
+        "convert", {screen, "-crop", crop, "+repage", (kArtifacts / (name + ".png")).string()},
+        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
     EXPECT_TRUE(cropped && cropped->success());
     fs::remove(screen);
 }
@@ -248,7 +248,7 @@ json login_answer(const std::string& token) {
 }
 
 TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {
-    EndToEndWorld world({{"login", {login_answer("token-e2e")}}});
+    EndToEndWorld world(json{{"login", json::array({login_answer("token-e2e")})}});
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
@@ -261,7 +261,8 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
               std::vector<std::string>{
                   R"({"auth":"Token","email":"omar@example.test","password":"secret-e2e"})"});
     // The token is kept by the shell, encrypted.
-    EXPECT_TRUE(test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
+    EXPECT_TRUE(
+        test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
     // The setup ran against the stand-ins and found the installed converter.
     EXPECT_NE(window.wait_for_text("activity-card", "Dependencies already installed and validated.")
                   .find("Dependencies already installed and validated."),
@@ -288,8 +289,10 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     ASSERT_TRUE(window.shown_id("printer-settings-dialog"));
     ASSERT_TRUE(window.click_id("template-pos80"));
     ASSERT_TRUE(window.click_id("dialog-save"));
-    ASSERT_TRUE(window.shown_id("printers-saved")) << window.text(DrivenWindow::by_id("printers-error"));
-    const json configs = json::parse(test::read_text(world.config_folder() / "printer_configs.json"));
+    ASSERT_TRUE(window.shown_id("printers-saved"))
+        << window.text(DrivenWindow::by_id("printers-error"));
+    const json configs =
+        json::parse(test::read_text(world.config_folder() / "printer_configs.json"));
     json saved;
     for (const auto& printer : configs) {
         if (printer["name"] == "B") saved = printer;
@@ -336,7 +339,8 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
 }
 
 TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
-    EndToEndWorld world({{"login", {login_answer("token-google")}}, {"googleCode", "g-code-e2e"}});
+    EndToEndWorld world(
+        json{{"login", json::array({login_answer("token-google")})}, {"googleCode", "g-code-e2e"}});
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
@@ -357,10 +361,12 @@ TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
     EXPECT_TRUE(opened[0].starts_with(prefix)) << opened[0];
     EXPECT_NE(opened[0].find("&access_type=offline&state="), std::string::npos) << opened[0];
 
-    EXPECT_EQ(world.login_bodies(),
-              std::vector<std::string>{
-                  R"({"auth":"Google","google_code":"g-code-e2e","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
-    EXPECT_TRUE(test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
+    EXPECT_EQ(
+        world.login_bodies(),
+        std::vector<std::string>{
+            R"({"auth":"Google","google_code":"g-code-e2e","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
+    EXPECT_TRUE(
+        test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
     keep_window_picture(world, "ui-end-to-end-google-dashboard");
 }
 
