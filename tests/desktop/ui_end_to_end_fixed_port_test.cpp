@@ -252,6 +252,20 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
+    // The sign-in screen comes from the embedded table alone (the application's
+    // scheme leaves no resource-timing entry, a request over the network does),
+    // in the bundled typeface.
+    const std::string network_requests =
+        "performance.getEntriesByType('resource').map((entry) => entry.name)";
+    ASSERT_TRUE(window.shown_id("auth-email"));
+    EXPECT_EQ(window.evaluate(network_requests), json::array());
+    EXPECT_EQ(window.evaluate(R"((async () => {
+  await document.fonts.ready
+  return [...document.fonts].some((face) => face.family.replace(/["']/g, '') === 'Inter' &&
+                                            face.status === 'loaded')
+})())"),
+              true);
+
     // Sign in with e-mail and password.
     ASSERT_TRUE(window.fill_id("auth-email", "omar@example.test"));
     ASSERT_TRUE(window.fill_id("auth-password", "secret-e2e"));
@@ -260,6 +274,9 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     ASSERT_EQ(world.login_bodies(),
               std::vector<std::string>{
                   R"({"auth":"Token","email":"omar@example.test","password":"secret-e2e"})"});
+    // The page's only request over the network so far is the sign-in.
+    EXPECT_EQ(window.evaluate(network_requests),
+              json::array({world.service_url() + "/api/v1/login"}));
     // The token is kept by the shell, encrypted.
     EXPECT_TRUE(
         test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
