@@ -77,6 +77,18 @@ describe('language and theme', () => {
     }
   })
 
+  it('shows the English texts for a stored language without texts, keeping its code', async () => {
+    const app = await env.open({ answers: signedInShell(), storage: { locale: 'fr' } })
+    try {
+      await app.page.getByTestId('auth-email').waitFor()
+      assert.equal(await app.page.evaluate(() => document.documentElement.lang), 'fr')
+      assert.equal((await app.text('auth-sign-in')).trim(), 'Sign In')
+      await expectClean(app.page, 'sign-in in fr')
+    } finally {
+      await app.close()
+    }
+  })
+
   it('switches to dark and back, with the dark theme values, and remembers it', async () => {
     const app = await env.open({ answers: signedInShell() })
     try {

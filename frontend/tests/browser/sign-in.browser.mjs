@@ -95,6 +95,19 @@ describe('sign-in with e-mail and password', () => {
     }
   })
 
+  it('keeps the Sign In button busy while the request runs', async () => {
+    const app = await env.open({ answers: signedInShell(), login: [{ ...loginAnswer(), delay: 1500 }] })
+    try {
+      await signIn(app)
+      const button = app.page.getByTestId('auth-sign-in')
+      await until(async () => (await button.getAttribute('class')).includes('is-loading'), { what: 'the busy button' })
+      assert.equal(await button.isDisabled(), true)
+      await app.page.getByTestId('nav-dashboard').waitFor()
+    } finally {
+      await app.close()
+    }
+  })
+
   const refused = [
     {
       what: 'status as the text "true"',

@@ -4,8 +4,8 @@
 //
 //   POST /api/v1/login       answered from the login table: one answer per
 //                            request in order, the last one repeating; an answer
-//                            is { status, body } (body: an object sent as JSON,
-//                            or a text sent as it is)
+//                            is { status, body, delay } (body: an object sent as
+//                            JSON, or a text sent as it is; delay in ms)
 //   OPTIONS (any path)       the CORS preflight: 204 with the CORS headers
 //   GET /o/oauth2/v2/auth    302 to redirect_uri?code=<googleCode>&state=<state>
 //   GET or HEAD elsewhere    200 with a body of 4096 bytes (the connectivity
@@ -63,8 +63,10 @@ export async function startAccountService({ login = [], googleCode = 'code-1', o
           body: { status: false, message: 'no answer set' },
         }
         const text = typeof answer.body === 'string' ? answer.body : JSON.stringify(answer.body)
-        response.writeHead(answer.status ?? 200, { ...CORS, 'Content-Type': 'application/json' })
-        response.end(text)
+        setTimeout(() => {
+          response.writeHead(answer.status ?? 200, { ...CORS, 'Content-Type': 'application/json' })
+          response.end(text)
+        }, answer.delay ?? 0)
         return
       }
       if (request.method === 'GET' && url.pathname === '/o/oauth2/v2/auth') {
