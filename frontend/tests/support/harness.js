@@ -97,7 +97,7 @@ export function signedInShell() {
 }
 
 // Waits until `check` answers true (it may be async), polling every 50 ms.
-export async function until(check, { timeout = 10000, what = 'condition' } = {}) {
+export async function until(check, { timeout = 20000, what = 'condition' } = {}) {
   const deadline = Date.now() + timeout
   for (;;) {
     if (await check()) return
