@@ -387,5 +387,21 @@ TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
     keep_window_picture(world, "ui-end-to-end-google-dashboard");
 }
 
+TEST(UiEndToEnd, AGoogleCallbackWithAnotherStateIsRefused) {
+    EndToEndWorld world(json{{"login", json::array({login_answer("token-google")})},
+                             {"forgeState", "someone-elses-attempt"}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+
+    ASSERT_TRUE(window.click_id("auth-google"));
+    EXPECT_NE(
+        window.wait_for_text("message-error", "OAuth state mismatch").find("OAuth state mismatch"),
+        std::string::npos);
+    EXPECT_EQ(world.opened().size(), 1u);
+    EXPECT_TRUE(world.login_bodies().empty());
+    EXPECT_TRUE(window.shown_id("auth-email"));
+    EXPECT_FALSE(fs::exists(world.config_folder() / "data_store.json"));
+}
+
 }  // namespace
 }  // namespace korvu

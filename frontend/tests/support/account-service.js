@@ -8,6 +8,7 @@
 //                            JSON, or a text sent as it is; delay in ms)
 //   OPTIONS (any path)       the CORS preflight: 204 with the CORS headers
 //   GET /o/oauth2/v2/auth    302 to redirect_uri?code=<googleCode>&state=<state>
+//                            (the state it was given, or forgeState when set)
 //   GET or HEAD elsewhere    200 with a body of 4096 bytes (the connectivity
 //                            probes and the converter's availability check)
 //
@@ -16,7 +17,7 @@
 //
 // As a program (for tests of the real application):
 //   node account-service.js <config.json> <requests.jsonl>
-// reads { login: [...], googleCode } from the config file, writes its port and
+// reads { login, googleCode, forgeState } from the config file, writes its port and
 // a newline to standard output, and appends each request as one JSON line to
 // the requests file. It runs until it is ended by its pid.
 
@@ -31,7 +32,7 @@ const CORS = {
   'Access-Control-Max-Age': '600',
 }
 
-export async function startAccountService({ login = [], googleCode = 'code-1', onRequest } = {}) {
+export async function startAccountService({ login = [], googleCode = 'code-1', forgeState, onRequest } = {}) {
   const requests = []
   let answers = [...login]
   let loginCount = 0
@@ -72,7 +73,7 @@ export async function startAccountService({ login = [], googleCode = 'code-1', o
       if (request.method === 'GET' && url.pathname === '/o/oauth2/v2/auth') {
         const back = new URL(url.searchParams.get('redirect_uri') ?? '')
         back.searchParams.set('code', googleCode)
-        back.searchParams.set('state', url.searchParams.get('state') ?? '')
+        back.searchParams.set('state', forgeState ?? url.searchParams.get('state') ?? '')
         response.writeHead(302, { ...CORS, Location: back.toString() })
         response.end()
         return
