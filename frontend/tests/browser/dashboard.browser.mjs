@@ -4,9 +4,17 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 
-import { PRINTER_A, PRINTER_B, USER, signedInShell, startEnvironment, until } from '../support/harness.js'
+import {
+  PRINTER_A,
+  PRINTER_B,
+  USER,
+  signedInShell,
+  startEnvironment,
+  until,
+} from '../support/harness.js'
 
-const TEST_PAGE = '<h1>Korvu ZRB Test Print</h1><p>If you can see this, your printer is correctly configured!</p>'
+const TEST_PAGE =
+  '<h1>Korvu ZRB Test Print</h1><p>If you can see this, your printer is correctly configured!</p>'
 
 let env
 before(async () => {
@@ -37,7 +45,10 @@ async function openPrinters(app) {
 }
 
 async function openSettingsOf(app, name) {
-  await app.page.locator(`[data-testid="printer-card"][data-printer="${name}"]`).getByTestId('printer-configure').click()
+  await app.page
+    .locator(`[data-testid="printer-card"][data-printer="${name}"]`)
+    .getByTestId('printer-configure')
+    .click()
   await app.page.getByTestId('printer-settings-dialog').waitFor()
 }
 
@@ -54,7 +65,9 @@ describe('start with a remembered user', () => {
     }
     const app = await openDashboard({ check_browser_extension: { ok: missing } })
     try {
-      await until(async () => (await app.commandNames()).includes('open_url_in_browser'), { what: 'the store page' })
+      await until(async () => (await app.commandNames()).includes('open_url_in_browser'), {
+        what: 'the store page',
+      })
       assert.deepEqual((await app.callsOf('open_url_in_browser'))[0].args, {
         browser: 'chrome',
         url: `${app.account.url}/store/chrome`,
@@ -67,9 +80,13 @@ describe('start with a remembered user', () => {
       assert.ok(text.includes('Chrome extension not detected.'), text)
       // The setup's texts, translated, in the activity card; the run ends ready.
       const activity = app.page.getByTestId('activity-card')
-      await until(async () => (await activity.innerText()).includes('Dependencies already installed and validated.'), {
-        what: 'the setup log',
-      })
+      await until(
+        async () =>
+          (await activity.innerText()).includes('Dependencies already installed and validated.'),
+        {
+          what: 'the setup log',
+        },
+      )
       assert.ok((await app.page.getByTestId('setup-card').innerText()).includes('Ready'))
       assert.ok((await app.page.locator('body').innerText()).includes(USER.name))
       assert.deepEqual(app.blocked, [])
@@ -79,7 +96,9 @@ describe('start with a remembered user', () => {
   })
 
   it('names the checked browser in the banner when the check fails', async () => {
-    const app = await openDashboard({ check_browser_extension: { error: 'Failed to read profiles' } })
+    const app = await openDashboard({
+      check_browser_extension: { error: 'Failed to read profiles' },
+    })
     try {
       const banner = app.page.getByTestId('extension-banner')
       await banner.waitFor()
@@ -92,7 +111,9 @@ describe('start with a remembered user', () => {
   })
 
   it('shows "Setup failed" when the setup fails', async () => {
-    const app = await openDashboard({ initialize_korvu_app: { error: 'Failed to initialize dependencies: no network' } })
+    const app = await openDashboard({
+      initialize_korvu_app: { error: 'Failed to initialize dependencies: no network' },
+    })
     try {
       assert.equal(await messageOf(app, 'error'), 'Setup failed')
     } finally {
@@ -114,7 +135,7 @@ describe('overview', () => {
     }
   })
 
-  it('shows the print failure with the shell\'s text', async () => {
+  it("shows the print failure with the shell's text", async () => {
     const app = await openDashboard({ print_html_to_printers: { error: 'No printers available' } })
     try {
       await app.page.getByTestId('overview-print-test').click()
@@ -130,7 +151,9 @@ describe('overview', () => {
       await until(async () => (await app.callsOf('initialize_korvu_app')).length === 1)
       await app.page.getByTestId('setup-card').waitFor()
       await app.page.getByTestId('nav-settings').click()
-      await until(async () => (await app.callsOf('initialize_korvu_app')).length === 2, { what: 'a second run' })
+      await until(async () => (await app.callsOf('initialize_korvu_app')).length === 2, {
+        what: 'a second run',
+      })
     } finally {
       await app.close()
     }
@@ -140,7 +163,10 @@ describe('overview', () => {
 describe('health', () => {
   const outcomes = [
     { answer: { ok: null }, shown: 'Bridge enabled successfully! Please reload your browser.' },
-    { answer: { error: 'Failed to write manifest' }, shown: 'Failed to enable bridge: Failed to write manifest' },
+    {
+      answer: { error: 'Failed to write manifest' },
+      shown: 'Failed to enable bridge: Failed to write manifest',
+    },
   ]
   for (const { answer, shown } of outcomes) {
     it(`shows "${shown}"`, async () => {
@@ -152,7 +178,9 @@ describe('health', () => {
         assert.equal((await result.innerText()).trim(), shown)
         // Registered once when the dashboard opened, once more from the button.
         await app.page.getByTestId('bridge-enable').click()
-        await until(async () => (await app.callsOf('register_bridge')).length === 2, { what: 'the second registration' })
+        await until(async () => (await app.callsOf('register_bridge')).length === 2, {
+          what: 'the second registration',
+        })
       } finally {
         await app.close()
       }
@@ -166,7 +194,10 @@ describe('printers', () => {
     try {
       await openPrinters(app)
       const cards = app.page.locator('[data-testid="printer-card"]')
-      assert.deepEqual(await cards.evaluateAll((all) => all.map((card) => card.dataset.printer)), ['A', 'B'])
+      assert.deepEqual(await cards.evaluateAll((all) => all.map((card) => card.dataset.printer)), [
+        'A',
+        'B',
+      ])
       const first = await cards.nth(0).innerText()
       assert.ok(first.includes('Front Desk') && first.includes('DEFAULT'), first)
       assert.ok(!(await cards.nth(1).innerText()).includes('DEFAULT'))
@@ -187,10 +218,16 @@ describe('printers', () => {
     try {
       await app.page.getByTestId('nav-printers').click()
       await app.page.getByTestId('printers-empty').waitFor()
-      assert.equal((await app.text('printers-empty')).trim(), 'No printers detected on this system.')
+      assert.equal(
+        (await app.text('printers-empty')).trim(),
+        'No printers detected on this system.',
+      )
       await app.page.getByTestId('printers-refresh').click()
       await app.page.getByTestId('printers-error').waitFor()
-      assert.equal((await app.text('printers-error')).trim(), 'Unable to load printers: lpstat: scheduler not responding')
+      assert.equal(
+        (await app.text('printers-error')).trim(),
+        'Unable to load printers: lpstat: scheduler not responding',
+      )
     } finally {
       await app.close()
     }
@@ -245,7 +282,10 @@ describe('printer settings dialog', () => {
       await app.page.getByTestId('field-width').fill('080')
       await app.page.getByTestId('dialog-save').click()
       await app.page.getByTestId('printers-error').waitFor()
-      assert.equal((await app.text('printers-error')).trim(), `Unable to save printer settings: ${rejection}`)
+      assert.equal(
+        (await app.text('printers-error')).trim(),
+        `Unable to save printer settings: ${rejection}`,
+      )
       assert.equal(await app.page.getByTestId('printer-settings-dialog').isVisible(), true)
       assert.equal(await app.page.getByTestId('field-zoom').inputValue(), '9')
       const [save] = await app.callsOf('save_printer_config')
@@ -267,7 +307,9 @@ describe('printer settings dialog', () => {
       await app.page.getByTestId('dialog-test-print').click()
       assert.equal(await messageOf(app, 'success'), 'Test print sent to Front Desk!')
       const [print] = await app.callsOf('print_html_to_printers')
-      assert.deepEqual(print.args.req.printers, [{ ...PRINTER_A, options: { ...PRINTER_A.options, copies: '3', orientation: 'Portrait' } }])
+      assert.deepEqual(print.args.req.printers, [
+        { ...PRINTER_A, options: { ...PRINTER_A.options, copies: '3', orientation: 'Portrait' } },
+      ])
       assert.equal((await app.callsOf('save_printer_config')).length, 0)
 
       await app.page.getByTestId('dialog-cancel').click()

@@ -32,7 +32,9 @@ async function faults(page) {
       const style = getComputedStyle(element)
       if (style.visibility === 'hidden' || style.position === 'fixed') continue
       if (box.left < -1 || box.right > window.innerWidth + 1) {
-        wide.push(`${element.tagName.toLowerCase()}.${[...element.classList].join('.')} ${Math.round(box.left)}..${Math.round(box.right)}`)
+        wide.push(
+          `${element.tagName.toLowerCase()}.${[...element.classList].join('.')} ${Math.round(box.left)}..${Math.round(box.right)}`,
+        )
       }
     }
     return { keys, wide, scrollWidth: document.documentElement.scrollWidth }
@@ -62,7 +64,9 @@ describe('language and theme', () => {
       assert.equal((await app.text('auth-sign-in')).trim(), 'تسجيل الدخول')
       assert.equal((await app.storage()).locale, 'ar')
       // The form's fields run right to left.
-      const field = await page.getByTestId('auth-email').evaluate((input) => getComputedStyle(input).direction)
+      const field = await page
+        .getByTestId('auth-email')
+        .evaluate((input) => getComputedStyle(input).direction)
       assert.equal(field, 'rtl')
 
       await app.restart()
@@ -127,7 +131,13 @@ describe('language and theme', () => {
       const { page } = app
       await page.getByTestId('nav-dashboard').waitFor()
       const text = await page.locator('body').innerText()
-      for (const shown of ['لوحة التحكم', 'الرئيسية', 'الطابعات', 'وضع الحساب', 'التبعيات مثبتة بالفعل وتم التحقق منها.']) {
+      for (const shown of [
+        'لوحة التحكم',
+        'الرئيسية',
+        'الطابعات',
+        'وضع الحساب',
+        'التبعيات مثبتة بالفعل وتم التحقق منها.',
+      ]) {
         assert.ok(text.includes(shown), `"${shown}" missing`)
       }
       // The setup's 100 per cent in Arabic-Indic digits with the Arabic sign.
@@ -191,7 +201,10 @@ for (const locale of ['en', 'ar']) {
           await expectClean(page, 'printers')
           await app.screenshot(`dashboard-printers-${suffix}`)
 
-          await page.locator('[data-testid="printer-card"][data-printer="A"]').getByTestId('printer-configure').click()
+          await page
+            .locator('[data-testid="printer-card"][data-printer="A"]')
+            .getByTestId('printer-configure')
+            .click()
           await page.getByTestId('printer-settings-dialog').waitFor()
           await expectClean(page, 'settings dialog')
           await app.screenshot(`settings-dialog-${suffix}`)

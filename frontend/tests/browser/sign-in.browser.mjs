@@ -43,9 +43,17 @@ describe('first start', () => {
       assert.ok(!root.classes.includes('dark'))
       assert.equal(root.lang, 'en')
       assert.equal(root.dir, 'ltr')
-      assert.ok(!root.layout.includes('dark') && !root.layout.includes('rtl'), root.layout.join(' '))
+      assert.ok(
+        !root.layout.includes('dark') && !root.layout.includes('rtl'),
+        root.layout.join(' '),
+      )
       const text = await page.locator('body').innerText()
-      for (const shown of ['Welcome Back', 'Sign in to your account', 'Sign In', 'Continue with Google']) {
+      for (const shown of [
+        'Welcome Back',
+        'Sign in to your account',
+        'Sign In',
+        'Continue with Google',
+      ]) {
         assert.ok(text.includes(shown), `"${shown}" missing`)
       }
       assert.deepEqual(await app.commands(), [])
@@ -55,7 +63,9 @@ describe('first start', () => {
       // The bundled typeface, and not one request beyond the two loopback servers.
       const inter = await page.evaluate(async () => {
         await document.fonts.ready
-        return [...document.fonts].filter((face) => face.family.replace(/["']/g, '') === 'Inter' && face.status === 'loaded').length
+        return [...document.fonts].filter(
+          (face) => face.family.replace(/["']/g, '') === 'Inter' && face.status === 'loaded',
+        ).length
       })
       assert.ok(inter > 0, 'no Inter face was loaded')
       assert.deepEqual(app.blocked, [])
@@ -74,16 +84,23 @@ describe('sign-in with e-mail and password', () => {
       await app.page.getByTestId('nav-dashboard').waitFor()
       const [request] = app.account.logins()
       // Keys in their order, values as typed (the password is not trimmed).
-      assert.equal(request.body, JSON.stringify({ auth: 'Token', email: 'Rana@Example.test', password: ' p a s s ' }))
+      assert.equal(
+        request.body,
+        JSON.stringify({ auth: 'Token', email: 'Rana@Example.test', password: ' p a s s ' }),
+      )
       assert.equal(request.headers['content-type'], 'application/json')
       assert.equal(request.headers.accept, 'application/json')
 
       const names = await app.commandNames()
       assert.equal(names[0], 'store_auth_data')
       assert.deepEqual((await app.callsOf('store_auth_data'))[0].args, { laravelToken: 'token-77' })
-      await until(async () => (await app.commandNames()).includes('check_browser_extension'), { what: 'the extension check' })
+      await until(async () => (await app.commandNames()).includes('check_browser_extension'), {
+        what: 'the extension check',
+      })
       assert.ok((await app.commandNames()).includes('initialize_korvu_app'))
-      assert.deepEqual((await app.callsOf('check_browser_extension'))[0].args, { browser: 'chrome' })
+      assert.deepEqual((await app.callsOf('check_browser_extension'))[0].args, {
+        browser: 'chrome',
+      })
 
       const stored = await app.storage()
       assert.deepEqual(JSON.parse(stored.korvuUser), USER)
@@ -96,11 +113,16 @@ describe('sign-in with e-mail and password', () => {
   })
 
   it('keeps the Sign In button busy while the request runs', async () => {
-    const app = await env.open({ answers: signedInShell(), login: [{ ...loginAnswer(), delay: 1500 }] })
+    const app = await env.open({
+      answers: signedInShell(),
+      login: [{ ...loginAnswer(), delay: 1500 }],
+    })
     try {
       await signIn(app)
       const button = app.page.getByTestId('auth-sign-in')
-      await until(async () => (await button.getAttribute('class')).includes('is-loading'), { what: 'the busy button' })
+      await until(async () => (await button.getAttribute('class')).includes('is-loading'), {
+        what: 'the busy button',
+      })
       assert.equal(await button.isDisabled(), true)
       await app.page.getByTestId('nav-dashboard').waitFor()
     } finally {
@@ -111,12 +133,21 @@ describe('sign-in with e-mail and password', () => {
   const refused = [
     {
       what: 'status as the text "true"',
-      answer: { status: 200, body: { status: 'true', data: { access_token: 'token-1', user: USER } } },
+      answer: {
+        status: 200,
+        body: { status: 'true', data: { access_token: 'token-1', user: USER } },
+      },
       shown: 'Auth failed',
     },
     {
       what: 'the inner message of an errors object',
-      answer: { status: 422, body: { status: false, message: { errors: { message: 'These credentials do not match our records.' } } } },
+      answer: {
+        status: 422,
+        body: {
+          status: false,
+          message: { errors: { message: 'These credentials do not match our records.' } },
+        },
+      },
       shown: 'These credentials do not match our records.',
     },
     {
@@ -147,7 +178,10 @@ describe('sign-in with e-mail and password', () => {
   }
 
   it('fails on an answer that is not JSON and keeps the sign-in screen', async () => {
-    const app = await env.open({ answers: signedInShell(), login: [{ status: 502, body: '<html>Bad gateway</html>' }] })
+    const app = await env.open({
+      answers: signedInShell(),
+      login: [{ status: 502, body: '<html>Bad gateway</html>' }],
+    })
     try {
       await signIn(app)
       assert.ok((await messageOf(app, 'error')).length > 0)
@@ -158,12 +192,20 @@ describe('sign-in with e-mail and password', () => {
     }
   })
 
-  it('shows the shell\'s text when the token cannot be stored', async () => {
-    const answers = { ...signedInShell(), store_auth_data: { error: 'Failed to write data_store.json: No space left on device (os error 28)' } }
+  it("shows the shell's text when the token cannot be stored", async () => {
+    const answers = {
+      ...signedInShell(),
+      store_auth_data: {
+        error: 'Failed to write data_store.json: No space left on device (os error 28)',
+      },
+    }
     const app = await env.open({ answers, login: [loginAnswer()] })
     try {
       await signIn(app)
-      assert.equal(await messageOf(app, 'error'), 'Failed to write data_store.json: No space left on device (os error 28)')
+      assert.equal(
+        await messageOf(app, 'error'),
+        'Failed to write data_store.json: No space left on device (os error 28)',
+      )
       assert.deepEqual(await app.commandNames(), ['store_auth_data'])
       assert.deepEqual(await app.storage(), {})
       assert.equal(await app.page.getByTestId('nav-dashboard').count(), 0)
@@ -234,7 +276,10 @@ describe('a remembered user', () => {
         lang: document.documentElement.lang,
         dir: document.documentElement.dir,
       }))
-      assert.ok(root.classes.includes('light') && !root.classes.includes('dark'), root.classes.join(' '))
+      assert.ok(
+        root.classes.includes('light') && !root.classes.includes('dark'),
+        root.classes.join(' '),
+      )
       assert.equal(root.lang, 'en')
       assert.equal(root.dir, 'ltr')
       assert.ok((await page.locator('body').innerText()).includes('Welcome Back'))
@@ -244,13 +289,19 @@ describe('a remembered user', () => {
   })
 
   it('signs out even when the shell cannot clear its data', async () => {
-    const answers = { ...signedInShell(), logout_auth_data: { error: 'Failed to remove data_store.json' } }
+    const answers = {
+      ...signedInShell(),
+      logout_auth_data: { error: 'Failed to remove data_store.json' },
+    }
     const app = await env.open({ answers, storage: { korvuUser: JSON.stringify(USER) } })
     try {
       await app.page.getByTestId('dashboard-logout').click()
       await app.page.getByTestId('auth-email').waitFor()
       assert.equal(await messageOf(app, 'success'), 'Signed out')
-      assert.ok(app.console.some((line) => line.includes('Failed to clear native auth data:')), app.console.join('\n'))
+      assert.ok(
+        app.console.some((line) => line.includes('Failed to clear native auth data:')),
+        app.console.join('\n'),
+      )
     } finally {
       await app.close()
     }
@@ -259,12 +310,19 @@ describe('a remembered user', () => {
 
 describe('sign-in with Google', () => {
   it('passes one state to the callback server and the authorization address, then exchanges the code', async () => {
-    const answers = { ...signedInShell(), start_oauth_server: { ok: { success: true, port: 5173, error: null } } }
-    const login = [{ status: 200, body: { status: 'true', data: { access_token: 'google-token', user: USER } } }]
+    const answers = {
+      ...signedInShell(),
+      start_oauth_server: { ok: { success: true, port: 5173, error: null } },
+    }
+    const login = [
+      { status: 200, body: { status: 'true', data: { access_token: 'google-token', user: USER } } },
+    ]
     const app = await env.open({ answers, login })
     try {
       await app.page.getByTestId('auth-google').click()
-      await until(async () => (await app.waiting('wait_for_oauth_callback')) === 1, { what: 'the callback wait' })
+      await until(async () => (await app.waiting('wait_for_oauth_callback')) === 1, {
+        what: 'the callback wait',
+      })
 
       const [server] = await app.callsOf('start_oauth_server')
       const state = server.args.state
@@ -286,17 +344,28 @@ describe('sign-in with Google', () => {
           ['state', state],
         ],
       )
-      assert.ok(address.search.includes('redirect_uri=http%3A%2F%2F127.0.0.1%3A5173%2Fauth'), address.search)
+      assert.ok(
+        address.search.includes('redirect_uri=http%3A%2F%2F127.0.0.1%3A5173%2Fauth'),
+        address.search,
+      )
       assert.deepEqual((await app.callsOf('wait_for_oauth_callback'))[0].args, { timeout: 60000 })
 
-      await app.release('wait_for_oauth_callback', { ok: { success: true, code: 'code/9 x', error: null } })
+      await app.release('wait_for_oauth_callback', {
+        ok: { success: true, code: 'code/9 x', error: null },
+      })
       await app.page.getByTestId('nav-dashboard').waitFor()
       const [request] = app.account.logins()
       assert.equal(
         request.body,
-        JSON.stringify({ auth: 'Google', google_code: 'code/9 x', google_redirect_uri: 'http://127.0.0.1:5173/auth' }),
+        JSON.stringify({
+          auth: 'Google',
+          google_code: 'code/9 x',
+          google_redirect_uri: 'http://127.0.0.1:5173/auth',
+        }),
       )
-      assert.deepEqual((await app.callsOf('store_auth_data'))[0].args, { laravelToken: 'google-token' })
+      assert.deepEqual((await app.callsOf('store_auth_data'))[0].args, {
+        laravelToken: 'google-token',
+      })
       assert.equal(await messageOf(app, 'success'), 'Successfully signed in with Google!')
       assert.deepEqual(JSON.parse((await app.storage()).korvuUser), USER)
       // No setup run and no extension check after this kind of sign-in.
@@ -310,12 +379,19 @@ describe('sign-in with Google', () => {
   })
 
   it('draws a new state for every attempt', async () => {
-    const answers = { ...signedInShell(), wait_for_oauth_callback: { ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' } } }
+    const answers = {
+      ...signedInShell(),
+      wait_for_oauth_callback: {
+        ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
+      },
+    }
     const app = await env.open({ answers })
     try {
       for (let attempt = 0; attempt < 2; attempt++) {
         await app.page.getByTestId('auth-google').click()
-        await until(async () => (await app.callsOf('wait_for_oauth_callback')).length === attempt + 1)
+        await until(
+          async () => (await app.callsOf('wait_for_oauth_callback')).length === attempt + 1,
+        )
       }
       const states = (await app.callsOf('start_oauth_server')).map((call) => call.args.state)
       assert.equal(states.length, 2)
@@ -328,7 +404,11 @@ describe('sign-in with Google', () => {
   const failures = [
     {
       what: 'the callback wait times out',
-      answers: { wait_for_oauth_callback: { ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' } } },
+      answers: {
+        wait_for_oauth_callback: {
+          ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
+        },
+      },
       shown: 'Timeout waiting for OAuth callback',
     },
     {
@@ -338,13 +418,20 @@ describe('sign-in with Google', () => {
     },
     {
       what: 'the callback server does not start',
-      answers: { start_oauth_server: { ok: { success: false, port: null, error: 'Address already in use' } } },
+      answers: {
+        start_oauth_server: { ok: { success: false, port: null, error: 'Address already in use' } },
+      },
       shown: 'Failed to start OAuth server',
     },
     {
       what: 'the exchange answers a false-like status',
       answers: { wait_for_oauth_callback: { ok: { success: true, code: 'c-1', error: null } } },
-      login: [{ status: 200, body: { status: 0, message: 'Google account not linked', data: { access_token: 't' } } }],
+      login: [
+        {
+          status: 200,
+          body: { status: 0, message: 'Google account not linked', data: { access_token: 't' } },
+        },
+      ],
       shown: 'Google account not linked',
     },
     {

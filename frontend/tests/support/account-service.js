@@ -32,7 +32,12 @@ const CORS = {
   'Access-Control-Max-Age': '600',
 }
 
-export async function startAccountService({ login = [], googleCode = 'code-1', forgeState, onRequest } = {}) {
+export async function startAccountService({
+  login = [],
+  googleCode = 'code-1',
+  forgeState,
+  onRequest,
+} = {}) {
   const requests = []
   let answers = [...login]
   let loginCount = 0
@@ -49,7 +54,13 @@ export async function startAccountService({ login = [], googleCode = 'code-1', f
       } catch {
         json = undefined
       }
-      const entry = { method: request.method, path: url.pathname + url.search, headers: request.headers, body, json }
+      const entry = {
+        method: request.method,
+        path: url.pathname + url.search,
+        headers: request.headers,
+        body,
+        json,
+      }
       requests.push(entry)
       onRequest?.(entry)
 
@@ -80,7 +91,11 @@ export async function startAccountService({ login = [], googleCode = 'code-1', f
       }
       if (request.method === 'GET' || request.method === 'HEAD') {
         const filler = Buffer.alloc(4096, 'x')
-        response.writeHead(200, { ...CORS, 'Content-Type': 'application/octet-stream', 'Content-Length': filler.length })
+        response.writeHead(200, {
+          ...CORS,
+          'Content-Type': 'application/octet-stream',
+          'Content-Length': filler.length,
+        })
         response.end(request.method === 'GET' ? filler : undefined)
         return
       }
@@ -94,7 +109,8 @@ export async function startAccountService({ login = [], googleCode = 'code-1', f
     url: `http://127.0.0.1:${port}`,
     port,
     requests,
-    logins: () => requests.filter((entry) => entry.method === 'POST' && entry.path === '/api/v1/login'),
+    logins: () =>
+      requests.filter((entry) => entry.method === 'POST' && entry.path === '/api/v1/login'),
     setLogin(list) {
       answers = [...list]
       loginCount = 0

@@ -15,7 +15,8 @@ import { startStaticServer } from './static-server.js'
 
 export const frontendDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 export const artifactDir =
-  process.env.KORVU_FRONTEND_ARTIFACT_DIR ?? path.resolve(frontendDir, '../build/artifacts/frontend')
+  process.env.KORVU_FRONTEND_ARTIFACT_DIR ??
+  path.resolve(frontendDir, '../build/artifacts/frontend')
 
 const CHROMIUM = process.env.KORVU_CHROMIUM ?? '/usr/bin/chromium'
 
@@ -81,7 +82,8 @@ export function signedInShell() {
         browser_name: 'chrome',
         extension_id: 'kdnahcfpjemobglikfpadmhcgjneobli',
         install_url: '',
-        detected_path: '/home/user/.config/google-chrome/Default/Extensions/kdnahcfpjemobglikfpadmhcgjneobli',
+        detected_path:
+          '/home/user/.config/google-chrome/Default/Extensions/kdnahcfpjemobglikfpadmhcgjneobli',
         install_supported: true,
         message: 'Extension found',
       },
@@ -189,9 +191,12 @@ export async function startEnvironment() {
       calls: () => page.evaluate(() => window.__shell.calls),
       commands: () => page.evaluate(() => window.__shell.commands()),
       commandNames: () => page.evaluate(() => window.__shell.commands().map((call) => call.name)),
-      callsOf: (name) => page.evaluate((n) => window.__shell.calls.filter((call) => call.name === n), name),
-      setAnswer: (name, answer) => page.evaluate(([n, a]) => window.__shell.setAnswer(n, a), [name, answer]),
-      release: (name, answer) => page.evaluate(([n, a]) => window.__shell.release(n, a), [name, answer]),
+      callsOf: (name) =>
+        page.evaluate((n) => window.__shell.calls.filter((call) => call.name === n), name),
+      setAnswer: (name, answer) =>
+        page.evaluate(([n, a]) => window.__shell.setAnswer(n, a), [name, answer]),
+      release: (name, answer) =>
+        page.evaluate(([n, a]) => window.__shell.release(n, a), [name, answer]),
       waiting: (name) => page.evaluate((n) => window.__shell.waiting(n), name),
       storage: () => page.evaluate(() => ({ ...localStorage })),
       text: (testId) => page.getByTestId(testId).innerText(),
