@@ -122,7 +122,79 @@ describe('start with a remembered user', () => {
   })
 })
 
+describe('extension banner', () => {
+  it('reports the installed extension, checks again, and opens a store page for a browser', async () => {
+    const app = await openDashboard()
+    try {
+      const banner = app.page.getByTestId('extension-banner')
+      await until(async () => (await banner.count()) === 1, { what: 'the banner' })
+      assert.ok(
+        (await banner.innerText()).includes('Korvu Chrome extension is installed and ready.'),
+      )
+
+      await app.page.getByTestId('extension-check-again').click()
+      await until(async () => (await app.callsOf('check_browser_extension')).length === 2, {
+        what: 'the second check',
+      })
+      assert.deepEqual((await app.callsOf('check_browser_extension'))[1].args, {
+        browser: 'chrome',
+      })
+      assert.equal((await app.callsOf('open_url_in_browser')).length, 0)
+
+      await app.setAnswer('check_browser_extension', {
+        ok: { installed: false, browser_name: 'firefox', install_url: '', message: 'Not found' },
+      })
+      await app.page.getByTestId('extension-store-firefox').click()
+      await until(async () => (await app.callsOf('open_url_in_browser')).length === 1, {
+        what: 'the store page',
+      })
+      assert.deepEqual((await app.callsOf('check_browser_extension'))[2].args, {
+        browser: 'firefox',
+      })
+      assert.deepEqual((await app.callsOf('open_url_in_browser'))[0].args, {
+        browser: 'firefox',
+        url: `${app.account.url}/store/firefox`,
+      })
+      await until(
+        async () => (await banner.innerText()).includes('Firefox extension not detected.'),
+        {
+          what: 'the Firefox banner',
+        },
+      )
+      // Check Again now asks for the browser of the last check, without a store page.
+      await app.page.getByTestId('extension-check-again').click()
+      await until(async () => (await app.callsOf('check_browser_extension')).length === 4)
+      assert.deepEqual((await app.callsOf('check_browser_extension'))[3].args, {
+        browser: 'firefox',
+      })
+      await app.page.waitForTimeout(300)
+      assert.equal((await app.callsOf('open_url_in_browser')).length, 1)
+    } finally {
+      await app.close()
+    }
+  })
+})
+
 describe('overview', () => {
+  it('shows the last three of five setup messages, oldest first', async () => {
+    const texts = ['first step', 'second step', 'third step', 'fourth step', 'fifth step']
+    const app = await openDashboard({
+      initialize_korvu_app: { ok: null, events: texts.map((text) => ['setup-progress', text]) },
+    })
+    try {
+      const activity = app.page.getByTestId('activity-card')
+      await until(async () => (await activity.innerText()).includes('fifth step'), {
+        what: 'the last message',
+      })
+      const shown = await activity.innerText()
+      assert.ok(!shown.includes('first step') && !shown.includes('second step'), shown)
+      const at = ['third step', 'fourth step', 'fifth step'].map((text) => shown.indexOf(text))
+      assert.ok(at[0] >= 0 && at[0] < at[1] && at[1] < at[2], shown)
+    } finally {
+      await app.close()
+    }
+  })
+
   it('prints the test page on the default printer', async () => {
     const app = await openDashboard()
     try {
@@ -234,6 +306,42 @@ describe('printers', () => {
   })
 })
 
+describe('printers while loading and on request', () => {
+  it('shows the scanning placeholder while the first load runs', async () => {
+    const app = await openDashboard({ get_configured_printers: { ok: [PRINTER_A], delay: 1500 } })
+    try {
+      await app.page.getByTestId('nav-printers').click()
+      await app.page.getByTestId('printers-scanning').waitFor()
+      assert.equal((await app.text('printers-scanning')).trim(), 'Scanning for printers...')
+      await app.page.locator('[data-testid="printer-card"]').first().waitFor()
+      assert.equal(await app.page.getByTestId('printers-scanning').count(), 0)
+    } finally {
+      await app.close()
+    }
+  })
+
+  it('opens the dialog of the printer a configure-printer event names', async () => {
+    const app = await openDashboard()
+    try {
+      await until(
+        async () =>
+          (await app.callsOf('event:listen')).some(
+            (call) => call.args.event === 'configure-printer',
+          ),
+        { what: 'the listener' },
+      )
+      await app.page.waitForTimeout(100)
+      await app.page.evaluate(() => window.__shell.emit('configure-printer', { printerName: 'B' }))
+      await app.page.getByTestId('printer-settings-dialog').waitFor()
+      assert.equal(await app.page.getByTestId('field-width').inputValue(), '80')
+      assert.ok((await app.text('printer-settings-dialog')).includes('B'))
+      assert.equal((await app.callsOf('get_configured_printers')).length, 1)
+    } finally {
+      await app.close()
+    }
+  })
+})
+
 describe('printer settings dialog', () => {
   const templates = [
     { button: 'template-pos80', width: '80', height: '297' },
@@ -292,6 +400,22 @@ describe('printer settings dialog', () => {
       assert.equal(save.args.printer.options.zoom, '9')
       assert.equal(save.args.printer.options.width, '80')
       assert.equal(save.args.printer.options.height, '297')
+    } finally {
+      await app.close()
+    }
+  })
+
+  it('sends an emptied field as empty text', async () => {
+    const app = await openDashboard({ save_printer_config: { error: 'Invalid width: ' } })
+    try {
+      await openPrinters(app)
+      await openSettingsOf(app, 'B')
+      await app.page.getByTestId('field-width').fill('')
+      await app.page.getByTestId('dialog-save').click()
+      await app.page.getByTestId('printers-error').waitFor()
+      const [save] = await app.callsOf('save_printer_config')
+      assert.equal(save.args.printer.options.width, '')
+      assert.equal(await app.page.getByTestId('printer-settings-dialog').isVisible(), true)
     } finally {
       await app.close()
     }
