@@ -299,8 +299,8 @@ describe('a remembered user', () => {
       await app.page.getByTestId('auth-email').waitFor()
       assert.equal(await messageOf(app, 'success'), 'Signed out')
       assert.ok(
-        app.console.some((line) => line.includes('Failed to clear native auth data:')),
-        app.console.join('\n'),
+        app.consoleLines.some((line) => line.includes('Failed to clear native auth data:')),
+        app.consoleLines.join('\n'),
       )
     } finally {
       await app.close()

@@ -160,8 +160,8 @@ export async function startEnvironment() {
       return route.abort('blockedbyclient')
     })
     const page = await context.newPage()
-    const console = []
-    page.on('console', (message) => console.push(message.text()))
+    const consoleLines = []
+    page.on('console', (message) => consoleLines.push(message.text()))
     const pageErrors = []
     page.on('pageerror', (error) => pageErrors.push(String(error)))
     await page.addInitScript(installShell, {
@@ -185,10 +185,9 @@ export async function startEnvironment() {
       page,
       context,
       blocked,
-      console,
+      consoleLines,
       pageErrors,
       account,
-      calls: () => page.evaluate(() => window.__shell.calls),
       commands: () => page.evaluate(() => window.__shell.commands()),
       commandNames: () => page.evaluate(() => window.__shell.commands().map((call) => call.name)),
       callsOf: (name) =>
