@@ -16,7 +16,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev libqt6webenginecore6-bin
     libx11-dev fonts-dejavu-core xvfb
     # tests: a real browser, TLS stand-ins, a display
-    chromium openssl python3 util-linux locales
+    chromium openssl python3 util-linux locales curl
     # tests of the tray application: a tray host, a compositor (the window is
     # transparent), a session bus and its monitor, window-system input and screenshots
     trayer xcompmgr x11-xserver-utils dbus-daemon dbus-bin xdotool x11-utils imagemagick

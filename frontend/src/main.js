@@ -1,7 +1,22 @@
-import { createApp, h } from 'vue'
+import './theme/compat.js'
+import { createApp } from 'vue'
+import '@fontsource/inter/latin-300.css'
+import '@fontsource/inter/latin-400.css'
+import '@fontsource/inter/latin-500.css'
+import '@fontsource/inter/latin-600.css'
+import '@fontsource/inter/latin-700.css'
+import 'vuetify/styles/core'
+import './theme/styles.css'
+import { createComponentLibrary } from './theme/index.js'
+import { createCatalogue, startLocale } from './i18n/index.js'
+import App from './App.vue'
 
-// Placeholder until the screens land: shows that the page, the scheme and the
-// script bundle work.
-createApp({
-  render: () => h('main', { class: 'placeholder' }, 'Korvu Print'),
-}).mount('#app')
+// The command invoker, for the module the Google sign-in loads on demand.
+export { invoke } from './native/index.js'
+
+// Start-up: the component library with its icon set and palettes, then the
+// catalogue in the remembered language, both installed before the root mounts.
+const library = createComponentLibrary()
+const catalogue = createCatalogue(startLocale(globalThis.localStorage))
+
+createApp(App).use(library).use(catalogue).mount('#app')

@@ -1,0 +1,42 @@
+// Small derived values of the dashboard's header, cards and banner.
+
+export function displayUserName(user) {
+  return user?.name || user?.email || 'User'
+}
+
+export function avatarLetter(user) {
+  const [first = ''] = displayUserName(user)
+  return first.toUpperCase()
+}
+
+// Times, dates and numbers are written for this tag: Arabic with
+// Arabic-Indic digits, otherwise the language code itself.
+export function localeTag(locale) {
+  return locale === 'ar' ? 'ar-u-nu-arab' : locale
+}
+
+export function clockTexts(now, locale) {
+  const tag = localeTag(locale)
+  return {
+    time: now.toLocaleTimeString(tag, { hour: '2-digit', minute: '2-digit' }),
+    date: now.toLocaleDateString(tag, { month: 'short', day: 'numeric', year: 'numeric' }),
+  }
+}
+
+export function progressText(progress, locale) {
+  const number = new Intl.NumberFormat(localeTag(locale)).format(progress)
+  return number + (locale === 'ar' ? '٪' : '%')
+}
+
+// The store buttons of the extension banner, in their order.
+export const EXTENSION_BROWSERS = [
+  { key: 'chrome', icon: 'mdi-google-chrome' },
+  { key: 'firefox', icon: 'mdi-firefox' },
+  { key: 'edge', icon: 'mdi-edge' },
+]
+
+// The browser the banner names: the checked one, or for a failure record
+// (which names none) the browser of the last check.
+export function bannerBrowser(status, lastBrowser) {
+  return status?.browser_name || lastBrowser
+}

@@ -1,0 +1,100 @@
+import { describe, expect, it } from 'vitest'
+import { createCatalogue, messages, startLocale } from '../../src/i18n/index.js'
+
+function flatten(tree, prefix = '') {
+  return Object.entries(tree).flatMap(([key, value]) =>
+    typeof value === 'object' ? flatten(value, `${prefix}${key}.`) : [[`${prefix}${key}`, value]],
+  )
+}
+
+function storageWith(entries) {
+  return { getItem: (key) => (key in entries ? entries[key] : null) }
+}
+
+function lookUp(language, key, named) {
+  const { global } = createCatalogue(language)
+  return named ? global.t(key, named) : global.t(key)
+}
+
+describe('message catalogue', () => {
+  it('holds the same 88 keys in English and Arabic, each with a text', () => {
+    const english = flatten(messages.en)
+    const arabic = flatten(messages.ar)
+    expect(english).toHaveLength(88)
+    expect(arabic.map(([key]) => key).sort()).toEqual(english.map(([key]) => key).sort())
+    for (const [, text] of [...english, ...arabic]) {
+      expect(typeof text).toBe('string')
+      expect(text.length).toBeGreaterThan(0)
+    }
+  })
+
+  // Texts as the interface shows them, including those with characters the
+  // look-up could take for syntax.
+  it.each([
+    ['en', 'auth.welcome', 'Welcome Back'],
+    ['ar', 'auth.welcome', 'مرحباً بعودتك'],
+    ['en', 'auth.form.subtitle', 'Access your Korvu ZRB panel and manage your printing service.'],
+    ['ar', 'auth.form.subtitle', 'ادخل إلى لوحة تحكم كورفو ZRB وأدر خدمة الطباعة الخاصة بك.'],
+    ['en', 'dashboard.printers.layout_margins', 'LAYOUT & MARGINS'],
+    ['en', 'dashboard.printers.scanning', 'Scanning for printers...'],
+    ['ar', 'dashboard.printers.pos_80mm', 'طابعة فواتير 80 مم'],
+    ['en', 'dashboard.bridge.success', 'Bridge enabled successfully! Please reload your browser.'],
+    ['en', 'dashboard.page_title', 'Overview'],
+    ['ar', 'dashboard.page_title', 'لوحة التحكم'],
+    ['en', 'common.logout', 'Sign out'],
+    ['ar', 'common.logout', 'تسجيل الخروج'],
+    ['en', 'dashboard.setup_logs.downloading_wkhtml', 'Downloading wkhtmltopdf...'],
+    ['ar', 'auth.fields.forgot', 'نسيت؟'],
+  ])('%s %s reads %j', (language, key, text) => {
+    expect(lookUp(language, key)).toBe(text)
+  })
+
+  it('shows every text of both languages exactly as stored', () => {
+    for (const language of ['en', 'ar']) {
+      const { global } = createCatalogue(language)
+      for (const [key, text] of flatten(messages[language])) {
+        if (text.includes('{browser}')) continue
+        expect(global.t(key), key).toBe(text)
+      }
+    }
+  })
+
+  it.each([
+    ['a key of the current language', 'ar', 'dashboard.nav.printers', 'الطابعات'],
+    ['a language without texts falls back to English', 'fr', 'dashboard.nav.printers', 'Printers'],
+    ['a key neither language has shows itself', 'en', 'dashboard.extension.brave', 'dashboard.extension.brave'],
+    ['the same in Arabic', 'ar', 'dashboard.extension.brave', 'dashboard.extension.brave'],
+  ])('%s', (_, language, key, text) => {
+    expect(lookUp(language, key)).toBe(text)
+  })
+
+  it.each([
+    ['en', 'message_ready', 'Korvu Chrome extension is installed and ready.'],
+    ['ar', 'message_ready', 'إضافة كورفو لمتصفح كروم مثبتة وجاهزة.'],
+    [
+      'en',
+      'message_required',
+      'Chrome extension not detected. Please install it to enable full printing functionality.',
+    ],
+  ])('%s %s fills in the browser named in the same language', (language, message, text) => {
+    const { global } = createCatalogue(language)
+    const browser = global.t('dashboard.extension.chrome')
+    expect(global.t(`dashboard.extension.${message}`, { browser })).toBe(text)
+  })
+
+  it('switches every text when the language changes', () => {
+    const catalogue = createCatalogue('en')
+    expect(catalogue.global.t('auth.actions.sign_in')).toBe('Sign In')
+    catalogue.global.locale.value = 'ar'
+    expect(catalogue.global.t('auth.actions.sign_in')).toBe('تسجيل الدخول')
+  })
+
+  it.each([
+    ['nothing stored', {}, 'en'],
+    ['an empty text', { locale: '' }, 'en'],
+    ['Arabic', { locale: 'ar' }, 'ar'],
+    ['a language without texts, kept as stored', { locale: 'fr' }, 'fr'],
+  ])('starts in the remembered language: %s', (_, entries, language) => {
+    expect(startLocale(storageWith(entries))).toBe(language)
+  })
+})

@@ -1,0 +1,407 @@
+// The web user interface end to end in the real tray application on a private
+// desktop: the page is driven through the web view's remote debugging port,
+// printers come from a private CUPS scheduler with cups-pdf queues, the real
+// converter prints, and the account service (with Google's authorization page)
+// is a loopback stand-in (frontend/tests/support/account-service.js). The
+// browser that the application opens is a stand-in program first on PATH that
+// notes the address and follows it with curl.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/platform/platform_paths.hpp"
+#include "core/process/process_runner.hpp"
+#include "desktop/desktop_session.hpp"
+#include "desktop/devtools_client.hpp"
+#include "support/child_process.hpp"
+#include "support/cups_testbed.hpp"
+#include "support/file_text.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvu {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+const fs::path kArtifacts = KORVU_ARTIFACT_DIR;
+
+// Everything one start of the application needs around it.
+class EndToEndWorld {
+  public:
+    explicit EndToEndWorld(const json& service_config) {
+        // The converter: the system's wkhtmltopdf behind a script large enough
+        // for the setup to keep it as an installed copy.
+        const fs::path converter = platform::converter_path(home_.path() / ".local/share");
+        test::write_text(converter, "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n" +
+                                        std::string(1 << 20, '#') + "\n");
+        fs::permissions(converter, fs::perms::owner_all);
+
+        // The user's browser: notes each address, then follows it in the background.
+        fs::create_directories(tools_.path() / "bin");
+        for (const char* name : {"xdg-open", "google-chrome"}) {
+            const fs::path program = tools_.path() / "bin" / name;
+            test::write_text(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                          opened_file().string() +
+                                          "'\ncurl -sL -o /dev/null --max-time 30 \"$1\" &\n");
+            fs::permissions(program, fs::perms::owner_all);
+        }
+
+        const fs::path config = tools_.path() / "service.json";
+        test::write_text(config, service_config.dump());
+        test::ChildOptions options;
+        options.program = "/usr/bin/node";
+        options.arguments = {KORVU_SOURCE_DIR "/frontend/tests/support/account-service.js",
+                             config.string(), requests_file().string()};
+        service_.emplace(options);
+        std::string output;
+        test::wait_for([&] {
+            output += service_->unread_output();
+            return output.find('\n') != std::string::npos;
+        });
+        service_url_ = "http://127.0.0.1:" + output.substr(0, output.find('\n'));
+    }
+
+    const std::string& service_url() const { return service_url_; }
+    fs::path config_folder() const { return home_.path() / ".config/korvu-zrb"; }
+    fs::path opened_file() const { return tools_.path() / "opened.txt"; }
+    fs::path requests_file() const { return tools_.path() / "requests.jsonl"; }
+
+    // The addresses the stand-in browser was asked to open.
+    std::vector<std::string> opened() const {
+        std::vector<std::string> lines;
+        std::istringstream in(test::read_text(opened_file()));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The sign-in requests the account service received, as JSON bodies.
+    std::vector<std::string> login_bodies() const {
+        std::vector<std::string> bodies;
+        std::istringstream in(test::read_text(requests_file()));
+        for (std::string line; std::getline(in, line);) {
+            const json entry = json::parse(line);
+            if (entry["method"] == "POST" && entry["path"] == "/api/v1/login") {
+                bodies.push_back(entry["body"]);
+            }
+        }
+        return bodies;
+    }
+
+    test::ChildOptions app_options(std::uint16_t debugging_port) const {
+        test::ChildOptions options;
+        options.own_process_group = true;  // the web view's helper processes go with it
+        options.environment = test::home_environment(home_.path().string());
+        for (auto& entry : desktop.environment()) options.environment.push_back(entry);
+        const char* path = std::getenv("PATH");
+        options.environment.emplace_back(
+            "PATH", (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+        options.environment.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING",
+                                         "127.0.0.1:" + std::to_string(debugging_port));
+        options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
+        options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
+                                         service_url_ + "/o/oauth2/v2/auth");
+        options.environment.emplace_back("KORVU_GOOGLE_CLIENT_ID", "e2e-client.example.test");
+        options.environment.emplace_back("KORVU_CONNECTIVITY_URLS", service_url_ + "/online");
+        options.environment.emplace_back("KORVU_CONVERTER_URL",
+                                         service_url_ + "/downloads/wkhtmltopdf");
+        options.environment.emplace_back("KORVU_EXTENSION_STORE_CHROME_URL",
+                                         service_url_ + "/store/chrome");
+        return options;
+    }
+
+    test::CupsTestbed cups{{"A", "B"}};
+    test::DesktopSession desktop;
+
+  private:
+    test::TempDir home_{"ui-e2e-home"};
+    test::TempDir tools_{"ui-e2e-tools"};
+    std::optional<test::ChildProcess> service_;
+    std::string service_url_;
+};
+
+// The application's window, its page driven by data-testid.
+class DrivenWindow {
+  public:
+    explicit DrivenWindow(const EndToEndWorld& world) : port_(test::free_loopback_port()) {
+        app_.emplace(world.app_options(port_));
+        test::wait_for(
+            [&] {
+                page_ = test::DevToolsPage::connect(port_, "korvu:");
+                return page_ != nullptr;
+            },
+            60s);
+        if (page_ && !shown(".app-layout")) page_.reset();
+    }
+
+    bool driven() const { return page_ != nullptr; }
+    std::string errors() { return app_->error_output(); }
+
+    json evaluate(const std::string& script) { return page_->evaluate(script); }
+
+    // An element matching `selector` is there (waiting up to 30 s).
+    bool shown(const std::string& selector) {
+        return test::wait_for([&] {
+            return evaluate("document.querySelector(" + json(selector).dump() + ") !== null") ==
+                   true;
+        });
+    }
+    bool shown_id(const std::string& id) { return shown(by_id(id)); }
+
+    bool click(const std::string& selector) {
+        if (!shown(selector)) return false;
+        return evaluate("(() => { document.querySelector(" + json(selector).dump() +
+                        ").click(); return true })()") == true;
+    }
+    bool click_id(const std::string& id) { return click(by_id(id)); }
+
+    // Types a value into a field as the user would (an input event after it).
+    bool fill_id(const std::string& id, const std::string& value) {
+        if (!shown_id(id)) return false;
+        return evaluate("(() => { const field = document.querySelector(" + json(by_id(id)).dump() +
+                        "); field.value = " + json(value).dump() +
+                        "; field.dispatchEvent(new Event('input', { bubbles: true })); return "
+                        "true })()") == true;
+    }
+
+    std::string text(const std::string& selector) {
+        const json value =
+            evaluate("document.querySelector(" + json(selector).dump() + ")?.innerText ?? ''");
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    }
+
+    // Waits until the element's text contains `part`; answers its last text.
+    std::string wait_for_text(const std::string& id, const std::string& part) {
+        std::string last;
+        test::wait_for([&] {
+            last = text(by_id(id));
+            return last.find(part) != std::string::npos;
+        });
+        return last;
+    }
+
+    bool condition(const std::string& script) {
+        return test::wait_for([&] { return evaluate(script) == true; });
+    }
+
+    static std::string by_id(const std::string& id) { return "[data-testid=\"" + id + "\"]"; }
+
+  private:
+    std::uint16_t port_;
+    std::optional<test::ChildProcess> app_;
+    std::unique_ptr<test::DevToolsPage> page_;
+};
+
+// Keeps the application's window as a picture in the artefacts folder.
+void keep_window_picture(EndToEndWorld& world, const std::string& name) {
+    fs::create_directories(kArtifacts);
+    std::this_thread::sleep_for(1s);  // the page transition ends
+    const auto window = world.desktop.visible_window("korvu-zrb", 1000, 700);
+    ASSERT_TRUE(window.has_value()) << "the window is not shown";
+    const std::string screen = (kArtifacts / (name + "-screen.png")).string();
+    ASSERT_TRUE(world.desktop.screenshot(screen));
+    const std::string crop = std::to_string(window->width) + "x" + std::to_string(window->height) +
+                             "+" + std::to_string(window->x) + "+" + std::to_string(window->y);
+    auto cropped = process::run(
+        "convert", {screen, "-crop", crop, "+repage", (kArtifacts / (name + ".png")).string()},
+        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
+    EXPECT_TRUE(cropped && cropped->success());
+    fs::remove(screen);
+}
+
+// The media box of a PDF's first page in points, asked until cups-pdf has
+// written the file whole.
+std::pair<double, double> pdf_page_size(const fs::path& pdf) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        auto outcome =
+            process::run("pdfinfo", {"-box", pdf.string()},
+                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
+        if (outcome && outcome->success()) {
+            std::istringstream in(outcome->output);
+            for (std::string line; std::getline(in, line);) {
+                if (!line.starts_with("MediaBox:")) continue;
+                std::istringstream box(line.substr(9));
+                double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                box >> x0 >> y0 >> x1 >> y1;
+                return {x1 - x0, y1 - y0};
+            }
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return {0, 0};
+}
+
+json login_answer(const std::string& token) {
+    return {{"status", 200},
+            {"body",
+             {{"status", true},
+              {"message", "ok"},
+              {"data",
+               {{"access_token", token},
+                {"user", {{"id", 3}, {"name", "Omar Saleh"}, {"email", "omar@example.test"}}}}}}}};
+}
+
+TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {
+    EndToEndWorld world(json{{"login", json::array({login_answer("token-e2e")})}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+
+    // The sign-in screen comes from the embedded table alone (the application's
+    // scheme leaves no resource-timing entry, a request over the network does),
+    // in the bundled typeface.
+    const std::string network_requests =
+        "performance.getEntriesByType('resource').map((entry) => entry.name)";
+    ASSERT_TRUE(window.shown_id("auth-email"));
+    EXPECT_EQ(window.evaluate(network_requests), json::array());
+    EXPECT_EQ(window.evaluate(R"((async () => {
+  await document.fonts.ready
+  return [...document.fonts].some((face) => face.family.replace(/["']/g, '') === 'Inter' &&
+                                            face.status === 'loaded')
+})())"),
+              true);
+
+    // Sign in with e-mail and password.
+    ASSERT_TRUE(window.fill_id("auth-email", "omar@example.test"));
+    ASSERT_TRUE(window.fill_id("auth-password", "secret-e2e"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
+    ASSERT_EQ(world.login_bodies(),
+              std::vector<std::string>{
+                  R"({"auth":"Token","email":"omar@example.test","password":"secret-e2e"})"});
+    // The page's only request over the network so far is the sign-in.
+    EXPECT_EQ(window.evaluate(network_requests),
+              json::array({world.service_url() + "/api/v1/login"}));
+    // The token is kept by the shell, encrypted.
+    EXPECT_TRUE(
+        test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
+    // The setup ran against the stand-ins and found the installed converter.
+    EXPECT_NE(window.wait_for_text("activity-card", "Dependencies already installed and validated.")
+                  .find("Dependencies already installed and validated."),
+              std::string::npos);
+    // The extension is missing in the fresh home: its store page was opened.
+    EXPECT_TRUE(test::wait_for([&] {
+        const auto opened = world.opened();
+        return std::find(opened.begin(), opened.end(), world.service_url() + "/store/chrome") !=
+               opened.end();
+    })) << test::read_text(world.opened_file());
+
+    // The scheduler's queues are listed.
+    ASSERT_TRUE(window.click_id("nav-printers"));
+    ASSERT_TRUE(window.condition(
+        "document.querySelectorAll('[data-testid=\"printer-card\"]').length === 2"));
+    EXPECT_EQ(window.evaluate("[...document.querySelectorAll('[data-testid=\"printer-card\"]')]"
+                              ".map((card) => card.dataset.printer).sort()"),
+              json::array({"A", "B"}));
+    keep_window_picture(world, "ui-end-to-end-printers");
+
+    // B gets the 80 mm receipt template and is saved.
+    const std::string card_b = "[data-testid=\"printer-card\"][data-printer=\"B\"] ";
+    ASSERT_TRUE(window.click(card_b + DrivenWindow::by_id("printer-configure")));
+    ASSERT_TRUE(window.shown_id("printer-settings-dialog"));
+    ASSERT_TRUE(window.click_id("template-pos80"));
+    ASSERT_TRUE(window.click_id("dialog-save"));
+    ASSERT_TRUE(window.shown_id("printers-saved"))
+        << window.text(DrivenWindow::by_id("printers-error"));
+    const json configs =
+        json::parse(test::read_text(world.config_folder() / "printer_configs.json"));
+    json saved;
+    for (const auto& printer : configs) {
+        if (printer["name"] == "B") saved = printer;
+    }
+    ASSERT_FALSE(saved.is_null()) << configs.dump(2);
+    EXPECT_EQ(saved["options"], json({{"width", "80"},
+                                      {"height", "297"},
+                                      {"zoom", "1.0"},
+                                      {"margin_top", "0"},
+                                      {"margin_bottom", "0"},
+                                      {"margin_left", "0"},
+                                      {"margin_right", "0"},
+                                      {"orientation", "Portrait"},
+                                      {"copies", "1"}}))
+        << configs.dump(2);
+
+    // A test print on B reaches cups-pdf 80 mm wide.
+    ASSERT_TRUE(window.shown("[data-testid=\"printer-card\"][data-printer=\"B\"]"));
+    ASSERT_TRUE(window.click(card_b + DrivenWindow::by_id("printer-test")));
+    EXPECT_NE(window.wait_for_text("message-success", "Test print sent to B!")
+                  .find("Test print sent to B!"),
+              std::string::npos)
+        << window.text(DrivenWindow::by_id("message-error"));
+    const auto pdfs = world.cups.wait_for_pdfs("B", 1, 60);
+    ASSERT_EQ(pdfs.size(), 1u);
+    const auto [width, height] = pdf_page_size(pdfs[0]);
+    EXPECT_NEAR(width, 80 * kPointsPerMm, 1.0);
+    EXPECT_NEAR(height, 297 * kPointsPerMm, 1.0);
+
+    // Arabic and dark.
+    ASSERT_TRUE(window.click_id("nav-dashboard"));
+    ASSERT_TRUE(window.click_id("dashboard-locale"));
+    ASSERT_TRUE(window.condition("document.documentElement.dir === 'rtl'"));
+    ASSERT_TRUE(window.click_id("dashboard-theme"));
+    ASSERT_TRUE(window.condition("document.documentElement.classList.contains('dark')"));
+    EXPECT_NE(window.text("body").find("الطابعات"), std::string::npos);
+    keep_window_picture(world, "ui-end-to-end-dashboard-ar-dark");
+
+    // Sign out: the sign-in screen, in the language and theme of the moment.
+    ASSERT_TRUE(window.click_id("dashboard-logout"));
+    ASSERT_TRUE(window.shown_id("auth-email"));
+    EXPECT_EQ(window.evaluate("localStorage.length"), 0);
+    EXPECT_NE(window.text("body").find("مرحباً بعودتك"), std::string::npos);
+}
+
+TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
+    EndToEndWorld world(
+        json{{"login", json::array({login_answer("token-google")})}, {"googleCode", "g-code-e2e"}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+
+    ASSERT_TRUE(window.click_id("auth-google"));
+    ASSERT_TRUE(window.shown_id("nav-dashboard"))
+        << window.text(DrivenWindow::by_id("message-error")) << window.errors();
+    EXPECT_NE(window.wait_for_text("message-success", "Successfully signed in with Google!")
+                  .find("Successfully signed in with Google!"),
+              std::string::npos);
+
+    // The browser was given the authorization address with the application's
+    // parameters; the stand-in answered it with a redirect to the callback.
+    const auto opened = world.opened();
+    ASSERT_EQ(opened.size(), 1u) << test::read_text(world.opened_file());
+    const std::string prefix = world.service_url() +
+                               "/o/oauth2/v2/auth?client_id=e2e-client.example.test&redirect_uri="
+                               "http%3A%2F%2F127.0.0.1%3A5173%2Fauth&response_type=code&scope=";
+    EXPECT_TRUE(opened[0].starts_with(prefix)) << opened[0];
+    EXPECT_NE(opened[0].find("&access_type=offline&state="), std::string::npos) << opened[0];
+
+    EXPECT_EQ(
+        world.login_bodies(),
+        std::vector<std::string>{
+            R"({"auth":"Google","google_code":"g-code-e2e","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
+    EXPECT_TRUE(
+        test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
+    keep_window_picture(world, "ui-end-to-end-google-dashboard");
+}
+
+TEST(UiEndToEnd, AGoogleCallbackWithAnotherStateIsRefused) {
+    EndToEndWorld world(json{{"login", json::array({login_answer("token-google")})},
+                             {"forgeState", "someone-elses-attempt"}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+
+    ASSERT_TRUE(window.click_id("auth-google"));
+    EXPECT_NE(
+        window.wait_for_text("message-error", "OAuth state mismatch").find("OAuth state mismatch"),
+        std::string::npos);
+    EXPECT_EQ(world.opened().size(), 1u);
+    EXPECT_TRUE(world.login_bodies().empty());
+    EXPECT_TRUE(window.shown_id("auth-email"));
+    EXPECT_FALSE(fs::exists(world.config_folder() / "data_store.json"));
+}
+
+}  // namespace
+}  // namespace korvu
