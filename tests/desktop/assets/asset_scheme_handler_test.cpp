@@ -136,11 +136,14 @@ TEST(AssetSchemeHandler, PageRequestsAreServedByExactPath) {
             image.onerror = () => { images[path] = 'failed'; };
             image.src = path;
         })");
-    const QVariant images =
-        eval_until(page, "Object.keys(images).length === 3 ? JSON.stringify(images) : null");
+    // The loads end in any order; the answer lists them in the order asked.
+    const QVariant images = eval_until(
+        page,
+        "Object.keys(images).length === 3 ? JSON.stringify(['/favicon.ico', "
+        "'/FAVICON.ICO', '/assets/missing.png'].map((path) => [path, images[path]])) : null");
     EXPECT_EQ(
         images.toString(),
-        R"({"/favicon.ico":"loaded 64","/FAVICON.ICO":"failed","/assets/missing.png":"failed"})");
+        R"([["/favicon.ico","loaded 64"],["/FAVICON.ICO","failed"],["/assets/missing.png","failed"]])");
 }
 
 TEST(AssetSchemeHandler, PageMayCallALoopbackService) {
