@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -197,8 +198,14 @@ TEST_F(ServiceCommands, ConverterSetupReportsProgressAndItsOutcome) {
     test::ScopedEnv offline{"KORVU_CONNECTIVITY_URLS", test::closed_loopback_url("/")};
     const auto direct = converter_setup::initialize_korvu_app(AppHandle());
     ASSERT_FALSE(direct);
-    EXPECT_EQ(calls_.text("initialize_korvu_app").answer(),
-              (UiAnswer{false, json_string(direct.error())}));
+    const UiAnswer answer = calls_.text("initialize_korvu_app").answer();
+    EXPECT_FALSE(answer.success);
+    // The text names how long the refused connection took ("after 2 ms"), which
+    // differs between two runs; the rest is the setup's text unchanged.
+    const auto without_time = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("after [0-9]+ ms"), "after _ ms");
+    };
+    EXPECT_EQ(without_time(answer.value_json), without_time(json_string(direct.error())));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <ostream>  // Boost's string_view needs it before Beast
 
 #include <boost/asio/io_context.hpp>
@@ -12,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,13 +156,20 @@ class StubHttpServer {
     std::vector<std::string> requests_;
 };
 
-// A loopback address where nothing listens: a port that was just free.
+// A loopback address where nothing listens: its port is bound without
+// listening and stays bound until the test process ends, so a connection is
+// refused at once and no other test can take the port meanwhile.
 inline std::string closed_loopback_url(const std::string& path) {
-    boost::asio::io_context context;
-    boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::address_v4::loopback(), 0});
-    const auto port = acceptor.local_endpoint().port();
-    acceptor.close();
-    return "http://127.0.0.1:" + std::to_string(port) + path;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no loopback port to hold");
+    }
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
 }
 
 }  // namespace korvu::test
