@@ -113,8 +113,9 @@ void WsServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
         // Out of descriptors or memory: the connections already open are
         // served on, and accepting is tried again after a pause.
         if (!accept_failing_) {
+            // Accepting fails with the system's error numbers.
             log_error_line("❌ WebSocket server could not accept a connection: " +
-                           os_error_text(std::error_code(ec)) + "; accepting again shortly");
+                           os_error_text(ec.value()) + "; accepting again shortly");
             accept_failing_ = true;
         }
         accept_pause_.expires_after(options_.accept_retry_delay);

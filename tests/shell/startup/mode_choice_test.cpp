@@ -15,8 +15,13 @@ const std::string kPing = R"({"id":"m","command":"KORVU_PING"})";
 const std::string kPingReply =
     R"({"apiVersion":1,"id":"m","success":true,"transport":"nativeMessaging","type":"KORVU_READY"})";
 const std::string kStartLine = "🚀 KORVU-ZRB-v4.1: App started with args: ";
-// Tray mode without a display ends at once with this fatal message (status 1).
+// Tray mode without a display ends at once with this fatal message (status 1);
+// a build without the desktop library ends there, at its loading.
+#if KORVU_DESKTOP_BUILT
 const std::string kTrayLine = "tray mode needs a display";
+#else
+const std::string kTrayLine = "failed to load the desktop library";
+#endif
 
 class ModeChoiceTest : public testing::Test {
   protected:
