@@ -11,7 +11,7 @@ import { createComponentLibrary } from './theme/index.js'
 import { createCatalogue, startLocale } from './i18n/index.js'
 import App from './App.vue'
 
-// The command invoker, for the module the Google sign-in loads on demand.
+// The bundle exports its command invoker for the modules it loads on demand.
 export { invoke } from './native/index.js'
 
 // Start-up: the component library with its icon set and palettes, then the

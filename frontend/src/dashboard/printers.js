@@ -2,18 +2,6 @@
 // shell wants every option as text; number fields hand numbers back, so the
 // values are brought to text before they leave the screen.
 
-export const OPTION_KEYS = [
-  'width',
-  'height',
-  'zoom',
-  'margin_top',
-  'margin_bottom',
-  'margin_left',
-  'margin_right',
-  'orientation',
-  'copies',
-]
-
 // The options of a newly discovered printer; a fresh record on every call.
 export function defaultOptions() {
   return {
