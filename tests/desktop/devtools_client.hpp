@@ -11,11 +11,14 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "support/deadline_io.hpp"
 
 namespace korvu::test {
 
@@ -35,7 +38,7 @@ class DevToolsPage {
                                                  const std::string& url_prefix) {
         namespace http = boost::beast::http;
         try {
-            auto page = std::unique_ptr<DevToolsPage>(new DevToolsPage(port));
+            auto page = std::unique_ptr<DevToolsPage>(new DevToolsPage());
             boost::asio::ip::tcp::socket socket(page->context_);
             socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
             const std::string host = "127.0.0.1:" + std::to_string(port);
@@ -44,7 +47,9 @@ class DevToolsPage {
             http::write(socket, request);
             boost::beast::flat_buffer buffer;
             http::response<http::string_body> response;
-            http::read(socket, buffer, response);
+            complete_or_throw(socket, [&](auto handler) {
+                http::async_read(socket, buffer, response, std::move(handler));
+            });
             std::string target;
             for (const auto& entry : nlohmann::json::parse(response.body())) {
                 if (entry.value("type", "") != "page") continue;
@@ -77,7 +82,10 @@ class DevToolsPage {
         stream_->write(boost::asio::buffer(message.dump()));
         for (;;) {
             boost::beast::flat_buffer buffer;
-            stream_->read(buffer);
+            // A page's own work (a sign-in, a print) may take a while.
+            complete_or_throw(
+                *stream_, [&](auto handler) { stream_->async_read(buffer, std::move(handler)); },
+                std::chrono::seconds(60));
             auto reply = nlohmann::json::parse(boost::beast::buffers_to_string(buffer.data()));
             if (!reply.contains("id") || reply["id"] != id) continue;  // an event
             if (reply["result"].contains("exceptionDetails")) {
@@ -88,7 +96,7 @@ class DevToolsPage {
     }
 
   private:
-    explicit DevToolsPage(std::uint16_t) {}
+    DevToolsPage() = default;
 
     boost::asio::io_context context_;
     std::optional<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> stream_;

@@ -14,7 +14,6 @@ export const STORE_BROWSERS = ['chrome', 'edge', 'firefox']
 export const TEST_PRINT_HTML =
   '<h1>Korvu ZRB Test Print</h1><p>If you can see this, your printer is correctly configured!</p>'
 
-
 // A stored JSON value, or nothing when the key is absent or its text is not JSON.
 function readStoredJson(storage, key) {
   const text = storage.getItem(key)

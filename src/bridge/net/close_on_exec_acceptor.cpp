@@ -8,18 +8,8 @@
 #include "core/common/os_error.hpp"
 
 namespace korvu::net {
-namespace {
 
 using tcp = boost::asio::ip::tcp;
-
-std::string system_text(const boost::system::error_code& error) {
-    if (error.category() == boost::system::system_category()) {
-        return os_error_text(std::error_code(error.value(), std::system_category()));
-    }
-    return error.message();
-}
-
-}  // namespace
 
 Status listen_close_on_exec(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, int backlog) {
     const auto protocol = endpoint.protocol();
@@ -29,7 +19,7 @@ Status listen_close_on_exec(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
     acceptor.assign(protocol, fd, error);
     if (error) {
         ::close(fd);
-        return failure(system_text(error));
+        return failure(os_error_text(std::error_code(error)));
     }
     acceptor.set_option(tcp::acceptor::reuse_address(true), error);
     if (!error) acceptor.bind(endpoint, error);
@@ -38,7 +28,7 @@ Status listen_close_on_exec(tcp::acceptor& acceptor, const tcp::endpoint& endpoi
     if (error) {
         boost::system::error_code ignored;
         acceptor.close(ignored);
-        return failure(system_text(error));
+        return failure(os_error_text(std::error_code(error)));
     }
     return {};
 }

@@ -42,20 +42,19 @@ WsServer::~WsServer() {
 }
 
 Status WsServer::bind() {
-    boost::system::error_code ec;
-    const auto fail = [&]() {
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
-        return failure(os_error_text(std::error_code(ec)));
-    };
     // The listening socket and every connection are close-on-exec from their
     // creation, so no program the bridge starts holds the port.
     if (auto listening = net::listen_close_on_exec(acceptor_, endpoint_, kWsListenBacklog);
         !listening) {
         return listening;
     }
+    boost::system::error_code ec;
     endpoint_ = acceptor_.local_endpoint(ec);
-    if (ec) return fail();
+    if (ec) {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        return failure(os_error_text(std::error_code(ec)));
+    }
     shared_->listening_port = endpoint_.port();
     return {};
 }
@@ -108,14 +107,12 @@ void WsServer::accept_next() {
 
 void WsServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-    if (ec == asio::error::connection_aborted) return accept_next();  // the peer gave up
     if (ec) {
         // Out of descriptors or memory: the connections already open are
         // served on, and accepting is tried again after a pause.
         if (!accept_failing_) {
-            // Accepting fails with the system's error numbers.
             log_error_line("❌ WebSocket server could not accept a connection: " +
-                           os_error_text(ec.value()) + "; accepting again shortly");
+                           os_error_text(std::error_code(ec)) + "; accepting again shortly");
             accept_failing_ = true;
         }
         accept_pause_.expires_after(options_.accept_retry_delay);

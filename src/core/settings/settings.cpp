@@ -34,25 +34,24 @@ std::string text_setting(const char* name, const std::string& fallback) {
     return value != nullptr ? std::string(value) : fallback;
 }
 
-std::chrono::milliseconds duration_setting(const char* name, long long fallback) {
+// A whole number of at least `least` from the environment, else `fallback`.
+template <class Number>
+Number number_setting(const char* name, Number fallback, Number least) {
     const char* value = std::getenv(name);
-    if (value == nullptr) return std::chrono::milliseconds(fallback);
-    long long parsed = 0;
+    if (value == nullptr) return fallback;
+    Number parsed = 0;
     const char* end = value + std::char_traits<char>::length(value);
     auto [ptr, error] = std::from_chars(value, end, parsed);
-    if (error != std::errc() || ptr != end || parsed < 0)
-        return std::chrono::milliseconds(fallback);
-    return std::chrono::milliseconds(parsed);
+    if (error != std::errc() || ptr != end || parsed < least) return fallback;
+    return parsed;
+}
+
+std::chrono::milliseconds duration_setting(const char* name, long long fallback) {
+    return std::chrono::milliseconds(number_setting<long long>(name, fallback, 0));
 }
 
 std::size_t count_setting(const char* name, std::size_t fallback) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return fallback;
-    std::size_t parsed = 0;
-    const char* end = value + std::char_traits<char>::length(value);
-    auto [ptr, error] = std::from_chars(value, end, parsed);
-    if (error != std::errc() || ptr != end || parsed == 0) return fallback;
-    return parsed;
+    return number_setting<std::size_t>(name, fallback, 1);
 }
 
 }  // namespace

@@ -14,11 +14,6 @@ CommandAnswer succeed(const nlohmann::json& value = nullptr) {
     return {true, value.dump()};
 }
 
-CommandAnswer fail(const std::string& text) {
-    return {false,
-            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-}
-
 // The text argument `key`; nothing when it is missing or not a string.
 std::optional<std::string> text_argument(const nlohmann::json& arguments, const char* key) {
     if (!arguments.is_object()) return std::nullopt;
@@ -36,26 +31,28 @@ bool program_given(const nlohmann::json& arguments) {
 // The address opener: the sign-in page in the user's browser.
 CommandAnswer open_address(const nlohmann::json& arguments, const AppContext& context) {
     const auto path = text_argument(arguments, "path");
-    if (!path) return fail("shell:open needs the text argument path");
-    if (!context.opener.open) return fail("shell:open is switched off");
-    if (!address_opener_accepts(*path)) return fail("shell:open refused the address " + *path);
-    if (program_given(arguments)) return fail("shell:open with a chosen program is not supported");
-    if (auto opened = open_oauth_browser(*path); !opened) return fail(opened.error());
+    if (!path) return failure_answer("shell:open needs the text argument path");
+    if (!context.opener.open) return failure_answer("shell:open is switched off");
+    if (!address_opener_accepts(*path))
+        return failure_answer("shell:open refused the address " + *path);
+    if (program_given(arguments))
+        return failure_answer("shell:open with a chosen program is not supported");
+    if (auto opened = open_oauth_browser(*path); !opened) return failure_answer(opened.error());
     return succeed();
 }
 
 // The default handler's URL opening, within its URL scope.
 CommandAnswer open_url(const nlohmann::json& arguments) {
     const auto url = text_argument(arguments, "url");
-    if (!url) return fail("opener:open_url needs the text argument url");
+    if (!url) return failure_answer("opener:open_url needs the text argument url");
     if (!default_handler_scope_accepts(*url)) {
-        return fail("opener:open_url refused the URL " + *url +
-                    ": it is outside the allowed scope");
+        return failure_answer("opener:open_url refused the URL " + *url +
+                              ": it is outside the allowed scope");
     }
     if (program_given(arguments)) {
-        return fail("opener:open_url with a chosen program is not supported");
+        return failure_answer("opener:open_url with a chosen program is not supported");
     }
-    if (auto opened = open_oauth_browser(*url); !opened) return fail(opened.error());
+    if (auto opened = open_oauth_browser(*url); !opened) return failure_answer(opened.error());
     return succeed();
 }
 
@@ -81,7 +78,8 @@ CommandAnswer run_builtin_operation(const OperationKey& key, const nlohmann::jso
     if (name == "window:start_dragging") {
         QWindow* handle = window.windowHandle();
         if (handle == nullptr || !handle->startSystemMove()) {
-            return fail("window:start_dragging: the window system cannot move the window");
+            return failure_answer(
+                "window:start_dragging: the window system cannot move the window");
         }
         return succeed();
     }
@@ -95,7 +93,7 @@ CommandAnswer run_builtin_operation(const OperationKey& key, const nlohmann::jso
     }
     if (name == "shell:open") return open_address(arguments, context);
     if (name == "opener:open_url") return open_url(arguments);
-    return fail(name + " is not available in this application");
+    return failure_answer(name + " is not available in this application");
 }
 
 }  // namespace korvu::desktop

@@ -21,6 +21,10 @@ struct CommandAnswer {
     std::string value_json;
 };
 
+// A failure answer carrying `text` as its JSON string value, as the command
+// table's own failures do.
+CommandAnswer failure_answer(std::string_view text);
+
 // Takes the answer to one call. Called exactly once, from any thread.
 using AnswerSink = std::function<void(CommandAnswer)>;
 

@@ -2,10 +2,15 @@
 #include <utility>
 
 #include "desktop/framework/command_channel.hpp"
+#include "shell/commands/command_handlers.hpp"
 #include "shell/commands/task_runtime.hpp"
 #include "shell/commands/ui_command_dispatcher.hpp"
 
 namespace korvu::desktop {
+
+CommandAnswer failure_answer(std::string_view text) {
+    return {false, commands::json_text(text)};
+}
 
 CommandDispatcher ui_command_dispatcher() {
     // The runtime lives as long as the dispatcher, which the application keeps

@@ -11,15 +11,6 @@
 #include "desktop/framework/main_window.hpp"
 
 namespace korvu::desktop {
-namespace {
-
-CommandAnswer failure_answer(const std::string& text) {
-    return {false,
-            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-}
-
-}  // namespace
-
 WebBridge::WebBridge(MainWindow& window, const AppContext& context,
                      const CommandDispatcher& commands, QObject* parent)
     : QObject(parent), window_(window), context_(context), commands_(commands) {}

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
 #include "core/process/process_runner.hpp"
 #include "support/child_process.hpp"
 #include "support/file_text.hpp"
