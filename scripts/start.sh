@@ -23,24 +23,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-display_file=$(mktemp)
-Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$display_file" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$display_file")"
-rm -f "$display_file"
+source "$root/scripts/private-display.sh"
+start_private_display
 echo "start: private display $DISPLAY" >&2
-
-trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xdotool search --name '^panel$' >/dev/null 2>&1 && break
-    sleep 0.1
-done
-sleep 0.5  # the tray host takes the tray selection just after its panel shows
 
 status=0
 "$program" "$@" || status=$?

@@ -141,15 +141,8 @@ void WsServer::serve(tcp::socket socket) {
                  " connections are open");
         return;  // the socket closes here
     }
-    std::shared_ptr<WsSession> session;
-    shared_->connections.fetch_add(1, std::memory_order_relaxed);
-    try {
-        session = std::make_shared<WsSession>(std::move(socket), shared_);
-    } catch (...) {
-        shared_->connections.fetch_sub(1, std::memory_order_relaxed);
-        throw;
-    }
-    session->start();  // from here the session gives its slot back when it goes
+    // The session holds a slot among the open connections while it lives.
+    std::make_shared<WsSession>(std::move(socket), shared_)->start();
 }
 
 }  // namespace korvu::bridge

@@ -32,11 +32,10 @@ constexpr std::size_t kKeptBufferBytes = 2 * kWsReadChunk;
 }  // namespace
 
 WsSession::WsSession(asio::ip::tcp::socket socket, std::shared_ptr<WsServerShared> shared)
-    : ws_(std::move(socket)),
-      handshake_timer_(ws_.get_executor()),
-      shared_(std::move(shared)),
-      handler_(shared_->handler),
-      quick_handler_(shared_->quick_handler) {}
+    : ws_(std::move(socket)), handshake_timer_(ws_.get_executor()), shared_(std::move(shared)) {
+    // A slot among the open connections, given back by the destructor.
+    shared_->connections.fetch_add(1, std::memory_order_relaxed);
+}
 
 WsSession::~WsSession() {
     shared_->pending_messages.give_back(held_);
@@ -167,11 +166,11 @@ void WsSession::on_read(beast::error_code ec, std::size_t count) {
 }
 
 void WsSession::answer_message() {
-    if (quick_handler_) {
+    if (shared_->quick_handler) {
         std::optional<std::string> reply;
         try {
             const auto data = message_.data();
-            reply = quick_handler_(
+            reply = shared_->quick_handler(
                 std::string_view(static_cast<const char*>(data.data()), data.size()));
         } catch (...) {
             return close_socket();  // as for a failure of the command handler
@@ -188,7 +187,7 @@ void WsSession::run_command() {
         std::optional<std::string> reply;
         try {
             const auto data = self->message_.data();
-            reply = self->handler_(
+            reply = self->shared_->handler(
                 std::string_view(static_cast<const char*>(data.data()), data.size()));
         } catch (...) {
             // A request the handler could not serve (out of memory, say) ends

@@ -64,8 +64,6 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     WebSocket ws_;
     boost::asio::steady_timer handshake_timer_;
     std::shared_ptr<WsServerShared> shared_;
-    WsMessageHandler handler_;
-    WsQuickHandler quick_handler_;
 
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
     boost::beast::flat_buffer handshake_buffer_;
