@@ -17,6 +17,7 @@
 
 #include "core/process/process_runner.hpp"
 #include "support/child_process.hpp"
+#include "support/wait_for.hpp"
 
 namespace korvu::test {
 
@@ -24,16 +25,6 @@ struct WindowBox {
     unsigned long id = 0;
     int x = 0, y = 0, width = 0, height = 0;
 };
-
-inline bool wait_for(const std::function<bool()>& done,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 class DesktopSession {
   public:

@@ -8,6 +8,7 @@
 
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_for.hpp"
 #include "ws_test_client.hpp"
 
 namespace korvu::test {
@@ -21,17 +22,6 @@ const std::string kReady =
 const std::string kAcceptFailed =
     "❌ WebSocket server could not accept a connection: Too many open files (os error 24); "
     "accepting again shortly\n";
-
-// Waits until `found` holds for the child's output or error text.
-template <class Check>
-bool wait_for(Check found, milliseconds limit = milliseconds(10000)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!found()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/child_descriptors.hpp"
+#include "support/temp_dir.hpp"
 
 namespace korvu::process {
 namespace {
@@ -83,9 +84,8 @@ TEST(ProcessRunner, ChildKeepsOnlyItsStandardStreams) {
 // The writer blocks until the reader has opened the FIFO: only runs at the same
 // time can finish.
 TEST(ProcessRunner, RunTogetherRunsAllAtOnceAndAnswersInOrder) {
-    char folder_template[] = "/tmp/korvu-together-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder_template), nullptr);
-    const std::string fifo = std::string(folder_template) + "/fifo";
+    const test::TempDir folder("together");
+    const std::string fifo = (folder.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const auto outcomes = run_together({
@@ -100,9 +100,6 @@ TEST(ProcessRunner, RunTogetherRunsAllAtOnceAndAnswersInOrder) {
     ASSERT_TRUE(outcomes[2]) << outcomes[2].error();
     EXPECT_EQ(outcomes[2]->output, "rendezvous");
     EXPECT_TRUE(outcomes[2]->success());
-
-    ::unlink(fifo.c_str());
-    ::rmdir(folder_template);
 }
 
 }  // namespace

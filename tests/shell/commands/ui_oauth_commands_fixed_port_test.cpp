@@ -7,11 +7,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 
+#include "shell/oauth/callback_port_client.hpp"
 #include "shell/oauth/oauth_commands.hpp"
 #include "support/config_home.hpp"
 #include "support/ui_answers.hpp"
@@ -24,20 +23,14 @@ using tcp = net::ip::tcp;
 using commands::UiAnswer;
 using test::json_string;
 
-const tcp::endpoint kCallbackEndpoint(net::ip::address_v4::loopback(), 5173);
 const UiAnswer kStarted{true, R"({"success":true,"port":5173,"error":null})"};
 
 // Sends one redirect to the callback server once it listens, and reads the reply.
 void redirect(const std::string& target) {
     net::io_context context;
-    tcp::socket socket(context);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    tcp::socket socket = test::connect_to_callback_port(context);
+    ASSERT_TRUE(socket.is_open());
     boost::system::error_code error;
-    while (socket.connect(kCallbackEndpoint, error), error) {
-        socket = tcp::socket(context);
-        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << error.message();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     net::write(socket,
                net::buffer("GET " + target +
                            " HTTP/1.1\r\nHost: 127.0.0.1:5173\r\nConnection: close\r\n\r\n"));
@@ -98,7 +91,7 @@ TEST_F(OAuthCommandCalls, ListenAnswersOnTheCallingThread) {
 
     // A taken port: the server's own text, unchanged.
     net::io_context context;
-    tcp::acceptor holder(context, kCallbackEndpoint);
+    tcp::acceptor holder(context, test::kCallbackEndpoint);
     const auto direct = oauth::listen_for_oauth_redirect();
     ASSERT_FALSE(direct);
     EXPECT_EQ(calls_.text("listen_for_oauth_redirect").answer(),
