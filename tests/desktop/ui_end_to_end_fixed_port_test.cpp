@@ -20,6 +20,7 @@
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/real_converter.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu {
@@ -39,9 +40,7 @@ class EndToEndWorld {
         // The converter: the system's wkhtmltopdf behind a script large enough
         // for the setup to keep it as an installed copy.
         const fs::path converter = platform::converter_path(home_.path() / ".local/share");
-        test::write_text(converter, "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n" +
-                                        std::string(1 << 20, '#') + "\n");
-        fs::permissions(converter, fs::perms::owner_all);
+        test::install_real_converter(converter, 1 << 20);
 
         // The user's browser: notes each address, then follows it in the background.
         fs::create_directories(tools_.path() / "bin");

@@ -11,6 +11,7 @@
 #include "core/platform/platform_paths.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/real_converter.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu {
@@ -145,9 +146,7 @@ TEST_F(NativeMessagingRepliesTest, SaveFailsWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(NativeMessagingRepliesTest, PrintsOnTheGivenPrinterAndReadsOn) {
-    fs::create_directories(converter().parent_path());
-    std::ofstream(converter()) << "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n";
-    fs::permissions(converter(), fs::perms::owner_all);
+    test::install_real_converter(converter());
 
     // The print request and the ping after it arrive together: printing must
     // not consume the input that follows it.

@@ -10,7 +10,7 @@
 #include "bridge/commands/ws_request_handler.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "support/cups_testbed.hpp"
-#include "support/file_text.hpp"
+#include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "ws_test_client.hpp"
@@ -63,8 +63,7 @@ TEST(WsPrintConcurrency, PrintsOfDifferentConnectionsRunSideBySide) {
     fs::create_directories(root / "home");
     fs::create_directories(root / "tmp");
     const fs::path converter = platform::converter_path(root / "data");
-    write_text(converter, "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n");
-    fs::permissions(converter, fs::perms::owner_all);
+    install_real_converter(converter);
 
     AppHandle app;
     RunningWsServer server(

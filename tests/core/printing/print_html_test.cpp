@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -19,6 +18,7 @@
 #include "core/process/process_runner.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-const std::string kRealConverter = "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n";
 
 // A home, data, configuration and temporary folder of the test's own.
 class PrintHtmlTest : public testing::Test {
@@ -197,7 +196,7 @@ fs::perms mode_of(const fs::path& path) {
 
 TEST_F(PrintHtmlTest, ReceiptReachesTheQueueAtItsPageSizeWithItsCopies) {
     const auto& scheduler = start_scheduler({"A"});
-    install_converter(kRealConverter);
+    install_converter(test::kRealConverterScript);
 
     auto printed = print_html_to_printers(
         app_, request("<h1>Receipt</h1>", {target("A", "80", "297", "+003")}));
@@ -248,7 +247,7 @@ TEST_F(PrintHtmlTest, StandardInputIsLeftUnreadForTheProgram) {
     // In native-messaging mode standard input carries the browser's frames; the
     // converter and lp share it but must not consume any of it.
     const auto& scheduler = start_scheduler({"A"});
-    install_converter(kRealConverter);
+    install_converter(test::kRealConverterScript);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const std::string frame = std::string("\x0d\x00\x00\x00{\"id\":\"next\"}", 17);
@@ -321,7 +320,7 @@ TEST_F(PrintHtmlTest, NoPrintersInTheRequestUsesTheDefaultQueueWithItsStoredSett
     "is_default": false
   }
 ])");
-    install_converter(kRealConverter);
+    install_converter(test::kRealConverterScript);
 
     auto printed = print_html_to_printers(app_, request("<h1>Receipt</h1>"));
     ASSERT_TRUE(printed) << printed.error();
@@ -332,7 +331,7 @@ TEST_F(PrintHtmlTest, NoPrintersInTheRequestUsesTheDefaultQueueWithItsStoredSett
 
 TEST_F(PrintHtmlTest, NoPrintersAnywhereIsAnsweredAfterThePageIsWritten) {
     start_scheduler({});
-    install_converter(kRealConverter);
+    install_converter(test::kRealConverterScript);
 
     auto printed = print_html_to_printers(app_, request("<h1>Receipt</h1>"));
     ASSERT_FALSE(printed);
@@ -440,7 +439,7 @@ TEST_F(PrintHtmlTest, ConverterWarningsOnStandardErrorWithSuccessAreDropped) {
 }
 
 TEST_F(PrintHtmlTest, StartFailuresAreTheSystemErrorText) {
-    install_converter(kRealConverter);
+    install_converter(test::kRealConverterScript);
     {
         // No lp along the search path.
         test::ScopedEnv path("PATH", (root_ / "empty-bin").string());

@@ -17,6 +17,7 @@
 #include "shell/converter_setup/stub_http_server.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_answers.hpp"
@@ -61,7 +62,7 @@ class ServiceCommands : public testing::Test {
         fs::create_directories(root_ / "home");
         fs::create_directories(root_ / "tmp");
         const fs::path converter = platform::converter_path(root_ / "data");
-        test::write_text(converter, "#!/bin/sh\nexec /usr/bin/wkhtmltopdf \"$@\"\n");
+        test::install_real_converter(converter);
     }
 
     fs::path app_folder() const { return root_ / "config" / "korvu-zrb"; }
