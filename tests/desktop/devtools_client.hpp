@@ -17,8 +17,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "support/deadline_io.hpp"
+#include "support/wait_for.hpp"
 
 namespace korvu::test {
 
@@ -102,6 +104,27 @@ class DevToolsPage {
     std::optional<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>> stream_;
     int next_id_ = 0;
 };
+
+// The environment entry that opens a program's web view to remote debugging
+// on `port` of the loopback address.
+inline std::pair<std::string, std::optional<std::string>> remote_debugging_entry(
+    std::uint16_t port) {
+    return {"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)};
+}
+
+// Connects to the page of the application's own scheme of a program just
+// started with remote debugging on `port`, waiting up to 60 s for it to be
+// listed; nothing when it was not.
+inline std::unique_ptr<DevToolsPage> wait_for_app_page(std::uint16_t port) {
+    std::unique_ptr<DevToolsPage> page;
+    wait_for(
+        [&] {
+            page = DevToolsPage::connect(port, "korvu:");
+            return page != nullptr;
+        },
+        std::chrono::seconds(60));
+    return page;
+}
 
 // A script that calls a program command over the page's web channel and
 // settles with {"ok": bool, "value": the answer}. It opens its own channel

@@ -25,15 +25,9 @@ class DrivenTrayApp {
         options.own_process_group = true;
         options.environment = test::home_environment(home.path().string());
         for (auto& entry : desktop.environment()) options.environment.push_back(entry);
-        options.environment.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING",
-                                         "127.0.0.1:" + std::to_string(port_));
+        options.environment.push_back(test::remote_debugging_entry(port_));
         app_.emplace(options);
-        test::wait_for(
-            [&] {
-                page_ = test::DevToolsPage::connect(port_, "korvu:");
-                return page_ != nullptr;
-            },
-            std::chrono::seconds(60));
+        page_ = test::wait_for_app_page(port_);
         // The address is listed as soon as the page is asked for; its document
         // (with the shell's scripts) comes a moment later.
         if (page_ && !test::wait_for([&] {

@@ -101,8 +101,7 @@ class EndToEndWorld {
         const char* path = std::getenv("PATH");
         options.environment.emplace_back(
             "PATH", (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-        options.environment.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING",
-                                         "127.0.0.1:" + std::to_string(debugging_port));
+        options.environment.push_back(test::remote_debugging_entry(debugging_port));
         options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
         options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
                                          service_url_ + "/o/oauth2/v2/auth");
@@ -130,12 +129,7 @@ class DrivenWindow {
   public:
     explicit DrivenWindow(const EndToEndWorld& world) : port_(test::free_loopback_port()) {
         app_.emplace(world.app_options(port_));
-        test::wait_for(
-            [&] {
-                page_ = test::DevToolsPage::connect(port_, "korvu:");
-                return page_ != nullptr;
-            },
-            60s);
+        page_ = test::wait_for_app_page(port_);
         if (page_ && !shown(".app-layout")) page_.reset();
     }
 
