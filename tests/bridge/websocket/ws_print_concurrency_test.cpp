@@ -10,6 +10,7 @@
 #include "bridge/commands/ws_request_handler.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/private_folders.hpp"
 #include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -55,13 +56,7 @@ bool print_on_one_connection(std::uint16_t port, const std::string& name) {
 
 TEST(WsPrintConcurrency, PrintsOfDifferentConnectionsRunSideBySide) {
     CupsTestbed cups({"A"});
-    TempDir root("ws-prints");
-    ScopedEnv home("HOME", (root / "home").string());
-    ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
-    ScopedEnv config("XDG_CONFIG_HOME", (root / "config").string());
-    ScopedEnv tmpdir("TMPDIR", (root / "tmp").string());
-    fs::create_directories(root / "home");
-    fs::create_directories(root / "tmp");
+    PrivateFolders root("ws-prints");
     const fs::path converter = platform::converter_path(root / "data");
     install_real_converter(converter);
 

@@ -18,6 +18,7 @@
 #include "core/process/process_runner.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/private_folders.hpp"
 #include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -32,18 +33,9 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // A home, data, configuration and temporary folder of the test's own.
 class PrintHtmlTest : public testing::Test {
   protected:
-    test::TempDir root_{"print-html"};
-    test::ScopedEnv home_{"HOME", (root_ / "home").string()};
-    test::ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
-    test::ScopedEnv config_{"XDG_CONFIG_HOME", (root_ / "config").string()};
-    test::ScopedEnv tmpdir_{"TMPDIR", (root_ / "tmp").string()};
+    test::PrivateFolders root_{"print-html"};
     AppHandle app_;
     std::optional<test::CupsTestbed> scheduler_;
-
-    void SetUp() override {
-        fs::create_directories(root_ / "home");
-        fs::create_directories(root_ / "tmp");
-    }
 
     const test::CupsTestbed& start_scheduler(const std::vector<std::string>& queues) {
         return scheduler_.emplace(queues);

@@ -17,6 +17,7 @@
 #include "shell/converter_setup/stub_http_server.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/private_folders.hpp"
 #include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -59,8 +60,6 @@ class ServiceCommands : public testing::Test {
     }
 
     void SetUp() override {
-        fs::create_directories(root_ / "home");
-        fs::create_directories(root_ / "tmp");
         const fs::path converter = platform::converter_path(root_ / "data");
         test::install_real_converter(converter);
     }
@@ -78,11 +77,7 @@ class ServiceCommands : public testing::Test {
     }
 
     static test::CupsTestbed* scheduler_;
-    test::TempDir root_{"ui-service-commands"};
-    test::ScopedEnv home_{"HOME", (root_ / "home").string()};
-    test::ScopedEnv data_{"XDG_DATA_HOME", (root_ / "data").string()};
-    test::ScopedEnv config_{"XDG_CONFIG_HOME", (root_ / "config").string()};
-    test::ScopedEnv tmpdir_{"TMPDIR", (root_ / "tmp").string()};
+    test::PrivateFolders root_{"ui-service-commands"};
     EventLog events_;
     test::UiCalls calls_{AppHandle(std::make_shared<AppState>(AppState::make()), events_.sink())};
 };
