@@ -8,10 +8,8 @@
 #include "core/common/diagnostics.hpp"
 #include "core/sign_in_store/app_state.hpp"
 #include "shell/startup/argument_list.hpp"
-#include "shell/startup/large_stack_thread.hpp"
 #include "shell/startup/mode_choice.hpp"
 #include "shell/startup/standard_streams.hpp"
-#include "shell/startup/startup_context.hpp"
 
 namespace korvu::shell {
 namespace {
@@ -34,16 +32,13 @@ int run(int argc, char** argv, TrayRunner run_tray) {
     reopen_closed_standard_streams();
     const std::vector<std::string> arguments = collect_arguments(argc, argv);
 
-    StartupContext context;
-    run_on_large_stack([&context] { context = build_startup_context(); });
-
     log_error_line("🚀 KORVU-ZRB-v4.1: App started with args: " + quoted_argument_list(arguments));
 
     if (choose_mode(arguments) == Mode::NativeMessaging) return run_native_messaging();
 
-    // Tray mode builds its own application context once it is chosen: the
-    // choice depends on the arguments alone, and the native-messaging host
-    // never loads the desktop framework.
+    // Tray mode builds its application context (on a large-stack thread) once
+    // it is chosen: the choice depends on the arguments alone, and the
+    // native-messaging host needs nothing of that context.
     return run_tray(argc, argv);
 }
 
