@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto patterns = patterns_of(text);
 
     http::request_parser<http::empty_body> parser;
-    parser.header_limit(static_cast<std::uint32_t>(bridge::kHandshakeMaxBytes));
+    parser.header_limit(static_cast<std::uint32_t>(korvu::bridge::kHandshakeMaxBytes));
     boost::system::error_code error;
     parser.put(boost::asio::buffer(text.data(), text.size()), error);
     if (!error && parser.is_header_done()) {
