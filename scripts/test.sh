@@ -38,6 +38,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The fixed ports 48922 and 5173 lie in the ephemeral port range: a client
+# connection of another test could be given one of them as its own port just
+# when a test binds it. While the tests run they are kept out of that range
+# (when the system lets this script say so); the old list comes back at exit.
+reserved_ports=/proc/sys/net/ipv4/ip_local_reserved_ports
+if [ -w "$reserved_ports" ]; then
+    old_reserved=$(cat "$reserved_ports")
+    if printf '%s\n' "${old_reserved:+$old_reserved,}48922,5173" >"$reserved_ports" 2>/dev/null; then
+        trap 'printf "%s\n" "$old_reserved" >"$reserved_ports" 2>/dev/null || true; cleanup' EXIT
+    fi
+fi
+
 new_test_root() {
     local test_root
     test_root=$(mktemp -d /tmp/korvu-tests-XXXXXX)
