@@ -127,6 +127,26 @@ TEST(CreateFolderAll, CreatesParentsAndAcceptsAnExistingFolder) {
     EXPECT_TRUE(create_folder_all(folder / "a" / "b" / "c/"));
 }
 
+// Another user who could write in these folders could swap the owner-only
+// files in them; a tighter umask still narrows them further. A folder that is
+// already there keeps its modes.
+TEST(CreateFolderAll, NewFoldersAreNeverWritableByOthers) {
+    const std::pair<mode_t, mode_t> cases[] = {{0, 0755}, {002, 0755}, {022, 0755}, {077, 0700}};
+    for (const auto& [mask, expected] : cases) {
+        SCOPED_TRACE(mask);
+        test::TempDir folder;
+        std::filesystem::create_directory(folder / "open");
+        ASSERT_EQ(::chmod((folder / "open").c_str(), 0777), 0);
+        const mode_t previous = ::umask(mask);
+        const auto made = create_folder_all(folder / "open" / "a" / "b");
+        ::umask(previous);
+        ASSERT_TRUE(made) << made.error();
+        EXPECT_EQ(test::file_mode(folder / "open" / "a"), expected);
+        EXPECT_EQ(test::file_mode(folder / "open" / "a" / "b"), expected);
+        EXPECT_EQ(test::file_mode(folder / "open"), 0777u);
+    }
+}
+
 TEST(CreateFolderAll, SomethingElseInTheWayGivesTheSystemErrorText) {
     test::TempDir folder;
     test::write_text(folder / "file", "x");
