@@ -26,8 +26,8 @@ std::mutex& save_mutex() {
     return mutex;
 }
 
-// The saved list as a save must see it. Nothing at the path is an empty list;
-// anything there that cannot be read, or does not hold a valid printer list,
+// The saved list as a save must see it. Nothing at the path, or an empty file
+// (it holds no entries a save could lose), is an empty list; anything else there that cannot be read, or does not hold a valid printer list,
 // answers "Failed to read printer_configs.json: " and the cause, so that a save
 // never replaces entries it could not read.
 Result<std::vector<PrinterInfo>> read_saved_list(const std::filesystem::path& path) {
@@ -41,6 +41,7 @@ Result<std::vector<PrinterInfo>> read_saved_list(const std::filesystem::path& pa
     }
     auto bytes = storage::read_whole_file(path);
     if (!bytes) return unreadable(bytes.error());
+    if (bytes->empty()) return std::vector<PrinterInfo>{};
     auto printers = printer_list_from_json(*bytes);
     if (!printers) return unreadable(printers.error());
     return std::move(*printers);

@@ -212,7 +212,6 @@ TEST(PrinterConfigStore, UnreadableFileCountsAsEmptyAndASaveLeavesItAndSaysWhy) 
         R"({"name":"A","displayName":"D","options":["1","2","1","0","0","0","0","Portrait","1"]})";
     const std::pair<const char*, std::string> cases[] = {
         {"not JSON", "not json"},
-        {"empty file", ""},
         {"an object, not an array", entry},
         {"an entry without options", R"([{"name":"A","displayName":"D"}])"},
         {"a repeated key", R"([{"name":"A","name":"B","displayName":"D","options":{}}])"},
@@ -246,6 +245,20 @@ TEST(PrinterConfigStore, UnreadableFileCountsAsEmptyAndASaveLeavesItAndSaysWhy) 
         EXPECT_NE(answer.error().find(" at line "), std::string::npos) << answer.error();
         EXPECT_EQ(test::read_text(path), text);
     }
+}
+
+// An empty file holds no entries a save could lose: it reads as no entries
+// and the next save writes the list.
+TEST(PrinterConfigStore, AnEmptyFileReadsAsNoEntriesAndASaveWritesIt) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    const auto path = home.app_folder() / "printer_configs.json";
+    test::write_text(path, "");
+    EXPECT_TRUE(load_printer_configs(AppHandle()).empty());
+    ASSERT_TRUE(save_printer_config(AppHandle(), config("A", "D")).has_value());
+    const auto saved = load_printer_configs(AppHandle());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].displayName, "D");
 }
 
 TEST(PrinterConfigStore, ReadsAFileWithWhiteSpaceAfterTheArray) {
