@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <string>
 
+#include "core/common/os_error.hpp"
 #include "core/config_store/printer_config_validation.hpp"
 #include "core/discovery/printer_discovery.hpp"
 #include "core/storage/atomic_file.hpp"
@@ -23,9 +26,25 @@ std::mutex& save_mutex() {
     return mutex;
 }
 
-bool something_exists(const std::filesystem::path& path) {
+// The saved list as a save must see it. Nothing at the path, or an empty file
+// (it holds no entries a save could lose), is an empty list; anything else there that cannot be read, or does not hold a valid printer list,
+// answers "Failed to read printer_configs.json: " and the cause, so that a save
+// never replaces entries it could not read.
+Result<std::vector<PrinterInfo>> read_saved_list(const std::filesystem::path& path) {
+    const auto unreadable = [](const std::string& cause) {
+        return failure(std::string("Failed to read ") + kFileName + ": " + cause);
+    };
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::vector<PrinterInfo>{};
+        return unreadable(last_os_error_text());
+    }
+    auto bytes = storage::read_whole_file(path);
+    if (!bytes) return unreadable(bytes.error());
+    if (bytes->empty()) return std::vector<PrinterInfo>{};
+    auto printers = printer_list_from_json(*bytes);
+    if (!printers) return unreadable(printers.error());
+    return std::move(*printers);
 }
 
 }  // namespace
@@ -35,13 +54,9 @@ std::filesystem::path printer_configs_path(const AppHandle& app) {
 }
 
 std::vector<PrinterInfo> load_printer_configs(const AppHandle& app) {
-    const auto path = printer_configs_path(app);
-    if (!something_exists(path)) return {};
-    auto bytes = storage::read_whole_file(path);
-    if (!bytes) return {};
-    auto printers = printer_list_from_json(*bytes);
-    if (!printers) return {};
-    return std::move(*printers);
+    auto saved = read_saved_list(printer_configs_path(app));
+    if (!saved) return {};
+    return std::move(*saved);
 }
 
 std::vector<PrinterInfo> get_configured_printers(const AppHandle& app) {
@@ -70,18 +85,24 @@ Result<std::vector<PrinterInfo>> save_printer_config(const AppHandle& app, Print
         auto lock = storage::SaveLock::acquire(save_mutex(), path);
         if (!lock) return failure(lock.error());
 
-        std::vector<PrinterInfo> saved = load_printer_configs(app);
-        auto entry = std::find_if(saved.begin(), saved.end(), [&](const PrinterInfo& candidate) {
+        auto saved = read_saved_list(path);
+        if (!saved) return failure(saved.error());
+        auto entry = std::find_if(saved->begin(), saved->end(), [&](const PrinterInfo& candidate) {
             return candidate.name == printer.name;
         });
-        if (entry != saved.end()) {
+        if (entry != saved->end()) {
             *entry = std::move(printer);
         } else {
-            saved.push_back(std::move(printer));
+            saved->push_back(std::move(printer));
         }
-        if (auto written =
-                storage::replace_file_atomically(path, printer_list_to_pretty_text(saved));
-            !written) {
+        const std::string text = printer_list_to_pretty_text(*saved);
+        // A file the next read would refuse reads as no entries at all.
+        if (text.size() > storage::kMaxWholeFileSize) {
+            return failure(std::string("Failed to write ") + kFileName +
+                           ": the file would exceed " +
+                           std::to_string(storage::kMaxWholeFileSize >> 20) + " MiB");
+        }
+        if (auto written = storage::replace_file_atomically(path, text); !written) {
             return failure(written.error());
         }
     }

@@ -23,10 +23,15 @@ std::vector<PrinterInfo> load_printer_configs(const AppHandle& app);
 std::vector<PrinterInfo> get_configured_printers(const AppHandle& app);
 
 // Validates `printer`, then stores it in place of the first saved entry of the
-// same name, or at the end. Answers get_configured_printers afterwards, the
-// validation message, or the system's error text when the folder or the file
-// cannot be written. Saves are serialised across threads and processes, and
-// the file is replaced atomically, so a reader sees the old or the new list.
+// same name, or at the end. Answers get_configured_printers afterwards, or:
+// the validation message; "Failed to read printer_configs.json: " and the cause
+// when something is at the path that cannot be read or is not a valid list (too
+// large, not a regular file, no permission, not a printer list), which the save
+// then leaves as it is; "Failed to write printer_configs.json: the file would
+// exceed 64 MiB" when the new list could not be read back; the system's error
+// text when the folder or the file cannot be written. Saves are serialised
+// across threads and processes, and the file is replaced atomically and
+// owner-only (0600), so a reader sees the old or the new list.
 Result<std::vector<PrinterInfo>> save_printer_config(const AppHandle& app, PrinterInfo printer);
 
 }  // namespace korvu

@@ -43,11 +43,13 @@ void sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 Status replace_file_atomically(const std::filesystem::path& target, std::string_view content) {
+    if (content.size() > kMaxWholeFileSize) return failure(os_error_text(EFBIG));
+
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = temporary_name(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyMode);
         if (fd < 0 && errno != EEXIST) return failure(last_os_error_text());
     }
     if (fd < 0) return failure(os_error_text(EEXIST));
@@ -57,6 +59,10 @@ Status replace_file_atomically(const std::filesystem::path& target, std::string_
         ::unlink(temporary.c_str());
         return failure(std::move(message));
     };
+    // Created owner-only; fchmod makes it exactly 0600 also under a umask that
+    // takes the owner's own bits away. The mode goes with the file through the
+    // rename, so the target never exists with other modes.
+    if (::fchmod(file.get(), kOwnerOnlyMode) != 0) return fail(last_os_error_text());
     if (auto written = write_all(file.get(), content); !written) return fail(written.error());
     if (::fsync(file.get()) != 0) return fail(last_os_error_text());
     if (auto closed = file.close(); !closed) return fail(closed.error());

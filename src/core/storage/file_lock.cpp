@@ -2,20 +2,44 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "core/common/os_error.hpp"
+#include "core/storage/atomic_file.hpp"
 
 namespace korvu::storage {
+namespace {
+
+// Opens the lock file, creating it owner-only when it is missing. A lock file
+// that is already there keeps its modes: it may not be ours to change.
+Result<FileDescriptor> open_lock_file(const std::filesystem::path& lock_file) {
+    for (;;) {
+        FileDescriptor created(
+            ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyMode));
+        if (created.is_open()) {
+            // Exactly 0600 also under a umask that takes the owner's bits away.
+            if (::fchmod(created.get(), kOwnerOnlyMode) != 0) return failure(last_os_error_text());
+            return created;
+        }
+        if (errno != EEXIST) return failure(last_os_error_text());
+        FileDescriptor existing(::open(lock_file.c_str(), O_RDWR | O_CLOEXEC));
+        if (existing.is_open()) return existing;
+        // Removed between the two calls: create it again.
+        if (errno != ENOENT) return failure(last_os_error_text());
+    }
+}
+
+}  // namespace
 
 Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
-    FileDescriptor fd(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd.is_open()) return failure(last_os_error_text());
-    while (::flock(fd.get(), LOCK_EX) != 0) {
+    auto fd = open_lock_file(lock_file);
+    if (!fd) return failure(fd.error());
+    while (::flock(fd->get(), LOCK_EX) != 0) {
         if (errno != EINTR) return failure(last_os_error_text());
     }
-    return FileLock(std::move(fd));
+    return FileLock(std::move(*fd));
 }
 
 }  // namespace korvu::storage

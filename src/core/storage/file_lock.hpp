@@ -9,8 +9,9 @@ namespace korvu::storage {
 
 // An exclusive advisory lock (flock) on a lock file, held until the object goes
 // away; it keeps other processes (and other holders in this one) out. The lock
-// file is created when missing and never removed: removing it would let two
-// holders lock different files.
+// file is created owner-only (0600) when missing, and an existing one keeps its
+// modes; it is never removed: removing it would let two holders lock different
+// files.
 class FileLock {
   public:
     // Waits for the lock. Fails with the system's error text when the lock file

@@ -11,8 +11,8 @@ namespace korvu::storage {
 // Holds one data file for a read-modify-write: `process_mutex` keeps the
 // process's own threads out, an exclusive advisory lock (flock) on the file
 // "<data file>.lock" beside it keeps other processes out. Both are held until
-// the object goes away. The lock file is created when missing and never removed
-// (removing it would let two savers lock different files).
+// the object goes away. The lock file is created owner-only when missing and
+// never removed (removing it would let two savers lock different files).
 class SaveLock {
   public:
     // Waits for both locks. The folder of `data_file` must exist. Fails with the

@@ -1,7 +1,11 @@
 // Every reply of the bridge commands as the built executable writes it on the
 // native-messaging channel, against a private print scheduler with the queues
 // A (the default) and B.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +13,11 @@
 #include <vector>
 
 #include "core/platform/platform_paths.hpp"
+#include "core/records/printer_records.hpp"
+#include "core/storage/atomic_file.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/file_text.hpp"
 #include "support/real_converter.hpp"
 #include "support/temp_dir.hpp"
 
@@ -143,6 +150,96 @@ TEST_F(NativeMessagingRepliesTest, SaveFailsWhenTheFolderCannotBeMade) {
     EXPECT_TRUE(reply->ends_with(R"x( (os error 17)","success":false})x") ||
                 reply->ends_with(R"x( (os error 20)","success":false})x"))
         << *reply;
+}
+
+// Two saves of a 33 MiB displayName would make printer_configs.json larger than
+// can be read back; the second is refused with the reason, and the entries
+// already saved stay. The host runs under umask 0 and still writes the file
+// owner-only.
+TEST_F(NativeMessagingRepliesTest, ASaveThatWouldMakeTheFileUnreadableIsRefused) {
+    const fs::path file = home_.path() / ".config" / "korvu-zrb" / "printer_configs.json";
+    const std::string huge(33u << 20, 'x');
+    const auto save = [](const std::string& id, const std::string& printer) {
+        return R"({"id":")" + id + R"(","command":"SAVE_PRINTER_CONFIG","printers":[)" + printer +
+               "]}";
+    };
+    const mode_t previous = ::umask(0);
+    test::ChildProcess host(options());
+    ::umask(previous);
+
+    ASSERT_TRUE(host.send_frame(save("s1", printer_b("Kitchen", "58", "1"))));
+    const auto kitchen = host.read_frame();
+    ASSERT_TRUE(kitchen && kitchen->find(R"("success":true)") != std::string::npos) << *kitchen;
+    ASSERT_TRUE(host.send_frame(
+        save("s2", R"({"name":"Archive","displayName":")" + huge +
+                       R"(","options":["80","297","1","0","0","0","0","Portrait","1"]})")));
+    const auto archive = host.read_frame(std::chrono::seconds(120));
+    ASSERT_TRUE(archive && archive->find(R"("success":true)") != std::string::npos);
+    const std::string before = test::read_text(file);
+    EXPECT_EQ(test::file_mode(file), 0600u);
+
+    ASSERT_TRUE(host.send_frame(
+        save("s3", R"({"name":"Archive 2","displayName":")" + huge +
+                       R"(","options":["80","297","1","0","0","0","0","Portrait","1"]})")));
+    EXPECT_EQ(
+        host.read_frame(std::chrono::seconds(120)),
+        R"({"apiVersion":1,"errorCode":"SAVE_FAILED","id":"s3","message":"Failed to write printer_configs.json: the file would exceed 64 MiB","success":false})");
+    EXPECT_TRUE(test::read_text(file) == before);
+
+    // Printer B keeps its settings, and an ordinary save after the refusal keeps
+    // every entry.
+    ASSERT_TRUE(host.send_frame(R"({"id":"g1","command":"GET_PRINTER_CONFIG","printers":[)" +
+                                printer_b("B", "1", "1") + "]}"));
+    const auto b = host.read_frame();
+    ASSERT_TRUE(b);
+    EXPECT_NE(b->find(R"("displayName":"Kitchen")"), std::string::npos) << *b;
+    EXPECT_NE(b->find(R"("width":"58")"), std::string::npos) << *b;
+    ASSERT_TRUE(host.send_frame(save("s4", printer_b("Kitchen 2", "70", "1"))));
+    const auto again = host.read_frame(std::chrono::seconds(120));
+    ASSERT_TRUE(again && again->find(R"("success":true)") != std::string::npos);
+    const auto saved = printer_list_from_json(test::read_text(file));
+    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_EQ(saved->size(), 2u);
+    EXPECT_EQ((*saved)[0].displayName, "Kitchen 2");
+    EXPECT_EQ((*saved)[1].name, "Archive");
+    EXPECT_EQ((*saved)[1].displayName.size(), huge.size());
+    EXPECT_EQ(test::file_mode(file), 0600u);
+    host.close_input();
+    EXPECT_EQ(host.wait().status, 0);
+}
+
+// A printer_configs.json the host cannot read lists as no saved settings, and a
+// save answers SAVE_FAILED with the reason and leaves the file as it is.
+TEST_F(NativeMessagingRepliesTest, ASaveLeavesAFileItCannotReadWithTheReason) {
+    const fs::path file = home_.path() / ".config" / "korvu-zrb" / "printer_configs.json";
+    const std::string not_json = R"([{"name":"A","displayName":"Kitchen",)";
+    const std::string over_bound(storage::kMaxWholeFileSize + 1, ' ');
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"not a printer list", not_json, printer_list_from_json(not_json).error()},
+        {"larger than 64 MiB", over_bound, "File too large (os error 27)"},
+    };
+    test::ChildProcess host(options());
+    for (const auto& [what, content, reason] : cases) {
+        SCOPED_TRACE(what);
+        test::write_text(file, content);
+        ASSERT_TRUE(host.send_frame(R"({"id":"g1","command":"GET_ALL_PRINTER_CONFIGS"})"));
+        EXPECT_EQ(host.read_frame(), R"({"apiVersion":1,"id":"g1","printers":)" + kBothQueues +
+                                         R"(,"success":true,"type":"ALL_PRINTER_CONFIGS"})");
+        ASSERT_TRUE(host.send_frame(R"({"id":"s1","command":"SAVE_PRINTER_CONFIG","printers":[)" +
+                                    printer_b("Kitchen", "58", "1") + "]}"));
+        EXPECT_EQ(host.read_frame(),
+                  R"({"apiVersion":1,"errorCode":"SAVE_FAILED","id":"s1","message":)" +
+                      nlohmann::json("Failed to read printer_configs.json: " + reason).dump() +
+                      R"(,"success":false})");
+        EXPECT_TRUE(test::read_text(file) == content);
+    }
+    host.close_input();
+    EXPECT_EQ(host.wait().status, 0);
 }
 
 TEST_F(NativeMessagingRepliesTest, PrintsOnTheGivenPrinterAndReadsOn) {

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/discovery/printer_discovery.hpp"
+#include "core/storage/atomic_file.hpp"
 #include "support/config_home.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/scoped_env.hpp"
+#include "support/without_home.hpp"
 
 namespace korvu {
 namespace {
@@ -205,12 +207,11 @@ TEST(PrinterConfigStore, FirstOfTwoEntriesWithOneNameCountsAndIsTheOneReplaced) 
     EXPECT_EQ(saved[1].displayName, "second");
 }
 
-TEST(PrinterConfigStore, UnreadableFileCountsAsEmptyAndTheNextSaveReplacesIt) {
+TEST(PrinterConfigStore, UnreadableFileCountsAsEmptyAndASaveLeavesItAndSaysWhy) {
     const std::string entry =
         R"({"name":"A","displayName":"D","options":["1","2","1","0","0","0","0","Portrait","1"]})";
     const std::pair<const char*, std::string> cases[] = {
         {"not JSON", "not json"},
-        {"empty file", ""},
         {"an object, not an array", entry},
         {"an entry without options", R"([{"name":"A","displayName":"D"}])"},
         {"a repeated key", R"([{"name":"A","name":"B","displayName":"D","options":{}}])"},
@@ -234,9 +235,30 @@ TEST(PrinterConfigStore, UnreadableFileCountsAsEmptyAndTheNextSaveReplacesIt) {
         EXPECT_EQ(merged[0].options, default_printer_options());
         EXPECT_EQ(merged[0].displayName, "A");
 
-        ASSERT_TRUE(save_printer_config(app, config("Other", "O")).has_value());
-        EXPECT_EQ(names(load_printer_configs(app)), std::vector<std::string>{"Other"});
+        // Whatever the file holds may be someone's settings: a save that could
+        // not read it must not replace it.
+        auto answer = save_printer_config(app, config("Other", "O"));
+        ASSERT_FALSE(answer.has_value());
+        // The reader's message says where the text goes wrong.
+        EXPECT_TRUE(answer.error().starts_with("Failed to read printer_configs.json: "))
+            << answer.error();
+        EXPECT_NE(answer.error().find(" at line "), std::string::npos) << answer.error();
+        EXPECT_EQ(test::read_text(path), text);
     }
+}
+
+// An empty file holds no entries a save could lose: it reads as no entries
+// and the next save writes the list.
+TEST(PrinterConfigStore, AnEmptyFileReadsAsNoEntriesAndASaveWritesIt) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    const auto path = home.app_folder() / "printer_configs.json";
+    test::write_text(path, "");
+    EXPECT_TRUE(load_printer_configs(AppHandle()).empty());
+    ASSERT_TRUE(save_printer_config(AppHandle(), config("A", "D")).has_value());
+    const auto saved = load_printer_configs(AppHandle());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].displayName, "D");
 }
 
 TEST(PrinterConfigStore, ReadsAFileWithWhiteSpaceAfterTheArray) {
@@ -258,20 +280,42 @@ TEST(PrinterConfigStore, AFolderInPlaceOfTheFileReadsAsEmpty) {
     EXPECT_TRUE(load_printer_configs(AppHandle()).empty());
 }
 
-// A FIFO there held every reader; a link to /dev/zero fed it without end.
-TEST(PrinterConfigStore, AFileThatIsNotARegularFileReadsAsEmptyAndASaveReplacesIt) {
+// A FIFO there held every reader; a link to /dev/zero fed it without end. A
+// file over the read bound was read as no entries, and the next save wiped it.
+// Each reads as empty, and a save leaves it in place with the reason.
+TEST(PrinterConfigStore, AFileThatCannotBeReadIsLeftAloneBySavesWithTheReason) {
     test::ConfigHome home;
     NoScheduler no_scheduler;
     const auto path = home.app_folder() / "printer_configs.json";
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+    const PrinterInfo kept = config("Kept", "K");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string cause;
     };
-    for (const auto& [what, make] : cases) {
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Invalid argument (os error 22)"},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+         "Invalid argument (os error 22)"},
+        {"link to nothing", [&] { std::filesystem::create_symlink(path.string() + ".gone", path); },
+         "No such file or directory (os error 2)"},
+        {"a valid list one byte over the bound",
+         [&] {
+             std::string text = printer_list_to_pretty_text({kept});
+             text.insert(text.size() - 1, storage::kMaxWholeFileSize + 1 - text.size(), ' ');
+             test::write_text(path, text);
+         },
+         "File too large (os error 27)"},
+    };
+    for (const auto& [what, make, cause] : cases) {
         SCOPED_TRACE(what);
         std::filesystem::create_directories(home.app_folder());
         std::filesystem::remove(path);
         make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
         auto loaded =
             std::async(std::launch::async, [] { return load_printer_configs(AppHandle()); });
         const bool returned =
@@ -280,9 +324,66 @@ TEST(PrinterConfigStore, AFileThatIsNotARegularFileReadsAsEmptyAndASaveReplacesI
         ASSERT_TRUE(returned) << "the reader was held";
         EXPECT_TRUE(loaded.get().empty());
 
-        ASSERT_TRUE(save_printer_config(AppHandle(), config("A", "D")).has_value());
-        EXPECT_EQ(names(load_printer_configs(AppHandle())), std::vector<std::string>{"A"});
+        auto answer = save_printer_config(AppHandle(), config("A", "D"));
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), "Failed to read printer_configs.json: " + cause);
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
     }
+}
+
+// As an ordinary user, a file of another owner that the user may not read (but
+// could replace, the folder being the user's) is not replaced.
+TEST(PrinterConfigStore, AFileWithoutReadPermissionIsLeftAloneBySaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    const auto path = home.app_folder() / "printer_configs.json";
+    const std::string text = printer_list_to_pretty_text({config("Kept", "K")});
+    test::write_text(path, text);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    // The user reaches the folder and owns it; the file stays root's.
+    for (const auto& folder : {home.config_folder().parent_path(), home.config_folder()}) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+    ASSERT_EQ(::chown(home.app_folder().c_str(), test::kUnknownUid, test::kUnknownUid), 0);
+
+    const std::string answer = test::run_as_unknown_user([] {
+        if (!load_printer_configs(AppHandle()).empty()) return std::string("read entries");
+        auto saved = save_printer_config(AppHandle(), config("A", "D"));
+        return saved ? std::string("saved") : saved.error();
+    });
+    EXPECT_EQ(answer, "Failed to read printer_configs.json: Permission denied (os error 13)");
+    EXPECT_EQ(test::read_text(path), text);
+}
+
+// A save that would make the file larger than the read bound is refused before
+// anything is written: the file would read as no entries at all. A file exactly
+// at the bound is written and reads back.
+TEST(PrinterConfigStore, ASaveThatWouldPassTheReadBoundIsRefusedAndTheEntriesStay) {
+    test::ConfigHome home;
+    NoScheduler no_scheduler;
+    AppHandle app;
+    const auto path = home.app_folder() / "printer_configs.json";
+    PrinterInfo big = config("Big", "");
+    big.displayName.assign(storage::kMaxWholeFileSize - printer_list_to_pretty_text({big}).size(),
+                           'x');
+    ASSERT_TRUE(save_printer_config(app, big).has_value());
+    ASSERT_EQ(std::filesystem::file_size(path), storage::kMaxWholeFileSize);
+    EXPECT_EQ(load_printer_configs(app), std::vector<PrinterInfo>{big});
+    const std::string at_bound = test::read_text(path);
+
+    auto answer = save_printer_config(app, config("Small", "S"));
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "Failed to write printer_configs.json: the file would exceed 64 MiB");
+    EXPECT_TRUE(test::read_text(path) == at_bound);
+
+    // Making room is a save like any other.
+    ASSERT_TRUE(save_printer_config(app, config("Big", "B")).has_value());
+    ASSERT_TRUE(save_printer_config(app, config("Small", "S")).has_value());
+    EXPECT_EQ(names(load_printer_configs(app)), (std::vector<std::string>{"Big", "Small"}));
 }
 
 TEST(PrinterConfigStore, InvalidConfigurationIsAnsweredAndNothingIsWritten) {
@@ -316,7 +417,7 @@ TEST(PrinterConfigStore, AFolderInPlaceOfTheFileGivesTheSystemErrorTextOnSave) {
     std::filesystem::create_directories(home.app_folder() / "printer_configs.json");
     auto answer = save_printer_config(AppHandle(), config("P", "x"));
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), "Is a directory (os error 21)");
+    EXPECT_EQ(answer.error(), "Failed to read printer_configs.json: Is a directory (os error 21)");
     // The temporary file did not stay behind.
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry :

@@ -21,15 +21,6 @@
 namespace korvu::storage {
 namespace {
 
-std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ReplaceFileAtomically, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
     test::TempDir folder;
     const auto target = folder / "data.json";
@@ -39,18 +30,46 @@ TEST(ReplaceFileAtomically, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
     EXPECT_EQ(test::read_text(target), std::string("sec\0ond", 7));
     ASSERT_TRUE(replace_file_atomically(target, ""));
     EXPECT_EQ(test::read_text(target), "");
-    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"data.json"});
+    EXPECT_EQ(test::folder_entries(folder.path()), std::vector<std::string>{"data.json"});
 }
 
-TEST(ReplaceFileAtomically, NewFileTakesTheUmaskLikeAPlainlyCreatedOne) {
+// The stores hold a token and printer settings: no umask may open them to
+// other users, and one that takes the owner's bits away must not lock the
+// owner out. A file that had wider modes becomes owner-only when rewritten.
+TEST(ReplaceFileAtomically, WritesOwnerOnlyWhateverTheUmaskAndNarrowsAnExistingFile) {
+    for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        test::TempDir folder;
+        const auto fresh = folder / "fresh.json";
+        const auto wide = folder / "wide.json";
+        test::write_text(wide, "old");
+        ASSERT_EQ(::chmod(wide.c_str(), 0666), 0);
+
+        const mode_t previous = ::umask(mask);
+        const auto created = replace_file_atomically(fresh, "x");
+        const auto replaced = replace_file_atomically(wide, "new");
+        ::umask(previous);
+        ASSERT_TRUE(created) << created.error();
+        ASSERT_TRUE(replaced) << replaced.error();
+        EXPECT_EQ(test::file_mode(fresh), 0600u);
+        EXPECT_EQ(test::file_mode(wide), 0600u);
+        EXPECT_EQ(test::read_text(wide), "new");
+    }
+}
+
+// What read_whole_file would refuse is never written.
+TEST(ReplaceFileAtomically, ContentOverTheReadBoundIsRefusedBeforeAnythingIsWritten) {
     test::TempDir folder;
-    const mode_t previous = ::umask(027);
-    const auto outcome = replace_file_atomically(folder / "data.json", "x");
-    ::umask(previous);
-    ASSERT_TRUE(outcome);
-    struct stat info {};
-    ASSERT_EQ(::stat((folder / "data.json").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    const auto target = folder / "data.json";
+    test::write_text(target, "kept");
+    auto over = replace_file_atomically(target, std::string(kMaxWholeFileSize + 1, 'x'));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "File too large (os error 27)");
+    EXPECT_EQ(test::read_text(target), "kept");
+    EXPECT_EQ(test::folder_entries(folder.path()), std::vector<std::string>{"data.json"});
+
+    ASSERT_TRUE(replace_file_atomically(target, std::string(kMaxWholeFileSize, 'y')));
+    EXPECT_EQ(read_whole_file(target)->size(), kMaxWholeFileSize);
 }
 
 TEST(ReplaceFileAtomically, FailuresAnswerTheSystemErrorTextAndLeaveNothingBehind) {
@@ -63,7 +82,7 @@ TEST(ReplaceFileAtomically, FailuresAnswerTheSystemErrorTextAndLeaveNothingBehin
     auto in_the_way = replace_file_atomically(folder / "data.json", "x");
     ASSERT_FALSE(in_the_way);
     EXPECT_EQ(in_the_way.error(), "Is a directory (os error 21)");
-    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"data.json"});
+    EXPECT_EQ(test::folder_entries(folder.path()), std::vector<std::string>{"data.json"});
 }
 
 TEST(ReadWholeFile, ReadsBytesOrAnswersTheSystemErrorText) {
@@ -106,6 +125,26 @@ TEST(CreateFolderAll, CreatesParentsAndAcceptsAnExistingFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(deep));
     EXPECT_TRUE(create_folder_all(deep));
     EXPECT_TRUE(create_folder_all(folder / "a" / "b" / "c/"));
+}
+
+// Another user who could write in these folders could swap the owner-only
+// files in them; a tighter umask still narrows them further. A folder that is
+// already there keeps its modes.
+TEST(CreateFolderAll, NewFoldersAreNeverWritableByOthers) {
+    const std::pair<mode_t, mode_t> cases[] = {{0, 0755}, {002, 0755}, {022, 0755}, {077, 0700}};
+    for (const auto& [mask, expected] : cases) {
+        SCOPED_TRACE(mask);
+        test::TempDir folder;
+        std::filesystem::create_directory(folder / "open");
+        ASSERT_EQ(::chmod((folder / "open").c_str(), 0777), 0);
+        const mode_t previous = ::umask(mask);
+        const auto made = create_folder_all(folder / "open" / "a" / "b");
+        ::umask(previous);
+        ASSERT_TRUE(made) << made.error();
+        EXPECT_EQ(test::file_mode(folder / "open" / "a"), expected);
+        EXPECT_EQ(test::file_mode(folder / "open" / "a" / "b"), expected);
+        EXPECT_EQ(test::file_mode(folder / "open"), 0777u);
+    }
 }
 
 TEST(CreateFolderAll, SomethingElseInTheWayGivesTheSystemErrorText) {

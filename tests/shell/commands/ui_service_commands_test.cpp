@@ -134,6 +134,17 @@ TEST_F(ServiceCommands, SaveFailuresAreTheStoresTextUnchanged) {
               (UiAnswer{false, json_string(unwritable.error())}));
 }
 
+// A saved list the store cannot read is not replaced: the call fails with the
+// reason, and the entries in the file stay for whoever repairs it.
+TEST_F(ServiceCommands, SaveLeavesAnUnreadableListAndAnswersWhy) {
+    const std::string cut_off = R"([{"name":"B","displayName":"Bar","options":["58")";
+    test::write_text(app_folder() / "printer_configs.json", cut_off);
+    EXPECT_EQ(calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}").answer(),
+              (UiAnswer{false, json_string("Failed to read printer_configs.json: " +
+                                           printer_list_from_json(cut_off).error())}));
+    EXPECT_EQ(test::read_text(app_folder() / "printer_configs.json"), cut_off);
+}
+
 // Refused and retired print calls print nothing; a good one prints once.
 TEST_F(ServiceCommands, PrintsOnlyWellFormedRequests) {
     const std::string html = R"("html":"<h1>Receipt 42</h1>")";
