@@ -2,6 +2,7 @@
 
 #include "core/common/utf8.hpp"
 #include "core/process/process_runner.hpp"
+#include "core/settings/settings.hpp"
 
 namespace korvu {
 namespace {
@@ -94,12 +95,15 @@ void mark_default(std::vector<PrinterInfo>& printers, std::string_view destinati
 
 std::vector<PrinterInfo> get_printers() {
     // Both questions are asked at once; each answer is used as if they had run
-    // one after the other.
+    // one after the other. A scheduler that does not answer would hold `lpstat`
+    // for minutes: a run past its time limit is stopped and counts as failed.
     const process::Streams streams{process::Stream::Null, process::Stream::Capture,
                                    process::Stream::Capture};
+    const process::TimeLimit limit{settings::print_system_timeout(),
+                                   settings::kPrintSystemTimeoutSetting};
     const auto outcomes = process::run_together({
-        {"lpstat", {"-v"}, streams},
-        {"lpstat", {"-d"}, streams},
+        {"lpstat", {"-v"}, streams, limit},
+        {"lpstat", {"-d"}, streams, limit},
     });
 
     std::vector<PrinterInfo> printers;

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/common/os_error.hpp"
 #include "core/platform/platform_paths.hpp"
+#include "core/printing/converter_location.hpp"
 #include "core/settings/settings.hpp"
 #include "core/storage/file_lock.hpp"
 #include "core/storage/folder_creation.hpp"
@@ -51,6 +53,20 @@ Result<bool> keep_installed_copy(const fs::path& converter) {
     return false;
 }
 
+// Where nothing is downloaded, a converter the system carries (a
+// distribution's package on PATH) is what prints use: the run counts it as the
+// installed one and says so. Called only once no usable own copy was found
+// (under the lock), so whatever lies at the own path now is what a failed
+// download left: it goes, or prints would take it for the converter.
+std::optional<SetupOutcome> settle_for_system_converter(const ProgressCallback& progress,
+                                                        const fs::path& converter) {
+    const auto system = system_wkhtmltopdf();
+    if (!system) return std::nullopt;
+    ::unlink(converter.c_str());
+    report(progress, system_converter_progress(*system));
+    return SetupOutcome{.downloaded = false};
+}
+
 Status make_executable(const fs::path& converter) {
     struct stat info {};
     if (::stat(converter.c_str(), &info) != 0) {
@@ -63,6 +79,10 @@ Status make_executable(const fs::path& converter) {
 }
 
 }  // namespace
+
+std::string system_converter_progress(const std::filesystem::path& system_converter) {
+    return "Using the system's wkhtmltopdf: " + system_converter.string();
+}
 
 Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     report(progress, kProgressCheckingConnection);
@@ -96,6 +116,7 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
 
     const std::string pin = settings::converter_sha256();
     if (pin.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (auto settled = settle_for_system_converter(progress, converter)) return *settled;
         return failure(
             "No checksum configured for the converter download (KORVU_CONVERTER_SHA256)");
     }
@@ -108,6 +129,7 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     if (auto downloaded = download_file(settings::converter_download_url(), converter,
                                         kMinimumConverterSize, pin);
         !downloaded) {
+        if (auto settled = settle_for_system_converter(progress, converter)) return *settled;
         return failure(downloaded.error());
     }
     if (auto executable = make_executable(converter); !executable) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include "core/discovery/printer_discovery.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/noted_processes.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,6 +63,34 @@ TEST(GetPrinters, FailingListingStillTriesTheDefaultButHasNothingToMark) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     test::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
     EXPECT_TRUE(get_printers().empty());
+}
+
+// A stopped scheduler never answers: each `lpstat` run is killed with its
+// children at its time limit, and the answer is what failed runs give.
+TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
+    test::CupsTestbed scheduler({"A", "B"});
+    test::TempDir bin;
+    test::NotedProcesses noted(bin / "noted");
+    noted.wrap(bin / "lpstat", "/usr/bin/lpstat");
+    test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    test::ScopedEnv limit("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1000");
+
+    const int cupsd = scheduler.scheduler_pid();
+    ASSERT_GT(cupsd, 0);
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    const auto began = std::chrono::steady_clock::now();
+    const auto printers = get_printers();
+    const auto took = std::chrono::steady_clock::now() - began;
+    ::kill(cupsd, SIGCONT);
+
+    EXPECT_TRUE(printers.empty());
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::seconds(30));
+    ASSERT_EQ(noted.pids().size(), 4u);  // two wrappers, two lpstat
+    EXPECT_TRUE(noted.all_gone());
+
+    // The scheduler goes on; the next call is answered in full.
+    EXPECT_EQ(get_printers().size(), 2u);
 }
 
 }  // namespace

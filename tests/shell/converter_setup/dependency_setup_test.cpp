@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -46,10 +47,13 @@ void write_file(const fs::path& path, const std::string& content, fs::perms mode
 }
 
 // A home and data folder of its own, a stand-in connectivity endpoint and a
-// stand-in download server offering a runnable converter with its pin.
+// stand-in download server offering a runnable converter with its pin. PATH
+// holds one empty folder, so the machine's own wkhtmltopdf is not found unless
+// a test puts a stand-in for it there (install_system_converter).
 class DependencySetup : public ::testing::Test {
   protected:
     DependencySetup() {
+        fs::create_directories(system_bin);
         StubRoute ping;
         server.route("/ping", ping);
         serve_converter(converter_body);
@@ -70,7 +74,14 @@ class DependencySetup : public ::testing::Test {
 
     std::string download_url() const { return server.url("/downloads/wkhtmltopdf"); }
 
+    fs::path install_system_converter() const {
+        write_file(system_bin / "wkhtmltopdf", runnable_converter(4096), fs::perms::owner_all);
+        return system_bin / "wkhtmltopdf";
+    }
+
     test::TempDir root{"korvu-setup"};
+    fs::path system_bin = root / "system-bin";
+    ScopedEnv search_path{"PATH", system_bin.string()};
     StubHttpServer server;
     std::string converter_body = runnable_converter(kMiB + 4096);
     ScopedEnv home{"HOME", (root / "home").string()};
@@ -224,6 +235,62 @@ TEST_F(DependencySetup, ATooSmallDownloadLeavesAnEmptyFileTheNextRunReplaces) {
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_TRUE(outcome->downloaded);
     EXPECT_EQ(test::read_text(converter), converter_body);
+}
+
+// With nothing to download, or a download that fails, a converter on PATH is
+// taken as the installed one: prints use it, and the run says so.
+TEST_F(DependencySetup, SettlesForTheSystemConverterWhenNothingIsDownloaded) {
+    const fs::path system = install_system_converter();
+    const std::string small = runnable_converter(kMiB - 1);
+    StubRoute cut;
+    cut.body = converter_body;
+    cut.cut_body = true;
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        bool downloads;  // the run gets as far as the download
+    };
+    const std::vector<Case> cases = {
+        {"no pin", [&] { ::unsetenv("KORVU_CONVERTER_SHA256"); }, false},
+        {"not the pinned download", [&] { serve_converter(runnable_converter(kMiB + 10)); }, true},
+        {"too small a download",
+         [&] {
+             serve_converter(small);
+             ::setenv("KORVU_CONVERTER_SHA256", sha256_hex(small).c_str(), 1);
+         },
+         true},
+        {"download cut short", [&] { server.route("/downloads/wkhtmltopdf", cut); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv restore_pin("KORVU_CONVERTER_SHA256", sha256_hex(converter_body));
+        c.arrange();
+        std::vector<std::string> payloads;
+        const AppHandle app(std::make_shared<AppState>(),
+                            [&payloads](std::string_view, std::string_view payload) {
+                                payloads.emplace_back(payload);
+                            });
+
+        const auto answer = initialize_korvu_app(app);
+
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        EXPECT_EQ(*answer, "Dependencies were already installed and validated.");
+        std::vector<std::string> expected = {"\"Checking internet connection...\"",
+                                             "\"Validating resource availability...\""};
+        if (c.downloads) expected.push_back("\"Downloading wkhtmltopdf...\"");
+        expected.push_back("\"Using the system's wkhtmltopdf: " + system.string() + "\"");
+        EXPECT_EQ(payloads, expected);
+        // Nothing a failed download left stays where prints would take it.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(converter)));
+        serve_converter(converter_body);
+    }
+
+    // An installed copy of the program's own still comes first.
+    write_file(converter, std::string(kMiB, 'i'), fs::perms::owner_all);
+    Result<SetupOutcome> outcome;
+    EXPECT_EQ(run_texts(&outcome).back(), "Dependencies already installed and validated");
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_FALSE(outcome->downloaded);
 }
 
 TEST_F(DependencySetup, NamesTheFolderItCannotCreate) {
