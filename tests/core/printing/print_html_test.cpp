@@ -24,6 +24,7 @@
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
 #include "support/noted_processes.hpp"
+#include "support/pdf_facts.hpp"
 #include "support/private_folders.hpp"
 #include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
@@ -35,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
+using test::kPointsPerMm;
 
 // A home, data, configuration and temporary folder of the test's own.
 class PrintHtmlTest : public testing::Test {
@@ -94,44 +95,8 @@ PrinterInfo target(std::string name, std::string width = "80", std::string heigh
     return printer;
 }
 
-// What `pdfinfo -box` says of a PDF. cups-pdf may still be writing it, so it is
-// asked again until it reads the file whole.
-std::string pdf_info(const fs::path& pdf) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        auto outcome =
-            process::run("pdfinfo", {"-box", pdf.string()},
-                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
-        if (outcome && outcome->success()) return outcome->output;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "pdfinfo cannot read " << pdf;
-            return "";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-struct PdfFacts {
-    int pages = 0;
-    double width = 0;  // of the first page's media box, in points
-    double height = 0;
-};
-
-PdfFacts pdf_facts(const fs::path& pdf) {
-    PdfFacts facts;
-    std::istringstream in(pdf_info(pdf));
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("Pages:")) facts.pages = std::stoi(line.substr(6));
-        if (line.starts_with("MediaBox:") && facts.width == 0) {
-            std::istringstream box(line.substr(9));
-            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            box >> x0 >> y0 >> x1 >> y1;
-            facts.width = x1 - x0;
-            facts.height = y1 - y0;
-        }
-    }
-    return facts;
-}
+using test::pdf_facts;
+using test::PdfFacts;
 
 void expect_page_size_mm(const PdfFacts& facts, double width_mm, double height_mm) {
     EXPECT_NEAR(facts.width, width_mm * kPointsPerMm, 1.0);
