@@ -1,5 +1,6 @@
 #include "core/discovery/printer_discovery.hpp"
 
+#include "core/common/diagnostics.hpp"
 #include "core/common/utf8.hpp"
 #include "core/process/process_runner.hpp"
 #include "core/settings/settings.hpp"
@@ -105,6 +106,14 @@ std::vector<PrinterInfo> get_printers() {
         {"lpstat", {"-v"}, streams, limit},
         {"lpstat", {"-d"}, streams, limit},
     });
+    // Other failures fold silently into the answer; a time-out is said on
+    // standard error (never on standard output, which may carry frames), so
+    // that an empty list can be told from a machine without printers.
+    for (const auto& outcome : outcomes) {
+        if (!outcome && outcome.error() == process::timed_out_text("lpstat", limit)) {
+            log_error_line("❌ " + outcome.error());
+        }
+    }
 
     std::vector<PrinterInfo> printers;
     if (auto listing = lpstat_output(outcomes[0])) printers = parse_device_lines(*listing);

@@ -22,7 +22,9 @@ void mark_default(std::vector<PrinterInfo>& printers, std::string_view destinati
 
 // The machine's print queues, asked afresh from `lpstat`. Never fails: a tool
 // that cannot run, fails or passes settings::print_system_timeout() (it is then
-// killed) gives fewer printers or no default mark.
+// killed; each such run writes "❌ lpstat timed out after <ms> ms
+// (KORVU_PRINT_SYSTEM_TIMEOUT_MS)" to standard error) gives fewer printers or
+// no default mark.
 std::vector<PrinterInfo> get_printers();
 
 }  // namespace korvu

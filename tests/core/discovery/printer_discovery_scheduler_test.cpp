@@ -78,12 +78,19 @@ TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
     const int cupsd = scheduler.scheduler_pid();
     ASSERT_GT(cupsd, 0);
     ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const auto began = std::chrono::steady_clock::now();
     const auto printers = get_printers();
     const auto took = std::chrono::steady_clock::now() - began;
     ::kill(cupsd, SIGCONT);
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(printers.empty());
+    EXPECT_EQ(output, "");
+    const std::string line = "❌ lpstat timed out after 1000 ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)\n";
+    EXPECT_EQ(errors, line + line);
     EXPECT_GE(took, std::chrono::milliseconds(1000));
     EXPECT_LT(took, std::chrono::seconds(30));
     ASSERT_EQ(noted.pids().size(), 4u);  // two wrappers, two lpstat
