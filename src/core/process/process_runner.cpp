@@ -115,8 +115,8 @@ struct Started {
     pid_t pid = -1;
     Pipe output;
     Pipe error;
-    FileDescriptor
-        exit_watch;       // readable once the child has ended (a pidfd), if the system has them
+    // Readable once the child has ended (a pidfd), where the system has them.
+    FileDescriptor exit_watch;
     bool exited = false;  // it has ended, not yet reaped
     std::optional<Clock::time_point> deadline;
     bool timed_out = false;  // killed with its group at its deadline
