@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "core/discovery/printer_discovery.hpp"
 #include "support/cups_testbed.hpp"
@@ -73,7 +74,8 @@ TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
     test::NotedProcesses noted(bin / "noted");
     noted.wrap(bin / "lpstat", "/usr/bin/lpstat");
     test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
-    test::ScopedEnv limit("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1000");
+    std::optional<test::ScopedEnv> limit;
+    limit.emplace("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1000");
 
     const int cupsd = scheduler.scheduler_pid();
     ASSERT_GT(cupsd, 0);
@@ -96,7 +98,8 @@ TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
     ASSERT_EQ(noted.pids().size(), 4u);  // two wrappers, two lpstat
     EXPECT_TRUE(noted.all_gone());
 
-    // The scheduler goes on; the next call is answered in full.
+    // The scheduler goes on; the next call (with the default limit) is answered in full.
+    limit.reset();
     EXPECT_EQ(get_printers().size(), 2u);
 }
 
