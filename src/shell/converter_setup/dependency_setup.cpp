@@ -86,19 +86,31 @@ std::string system_converter_progress(const std::filesystem::path& system_conver
 
 Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     report(progress, kProgressCheckingConnection);
-    if (auto online = check_internet_connection(); !online) return failure(online.error());
-
-    report(progress, kProgressValidatingResource);
-    if (auto offered = validate_resource_availability(); !offered) {
-        return failure(offered.error());
+    Status reachable = check_internet_connection();
+    if (reachable) {
+        report(progress, kProgressValidatingResource);
+        reachable = validate_resource_availability();
     }
 
     const auto data = platform::data_folder();
-    if (!data) return failure("Failed to get app data directory");
+    if (!data && reachable) return failure("Failed to get app data directory");
+    if (!data) return failure(reachable.error());
     const fs::path converter = platform::converter_path(*data);
     const fs::path dependencies = *data / std::string(platform::kAppFolderName) / "dependencies";
+
+    // Offline, or with the download server not offering the converter, nothing
+    // can be downloaded: a copy of the program's own fails the run as ever, but
+    // without one the system's converter is what prints use.
+    if (!reachable) {
+        std::error_code ignored;
+        if (fs::exists(converter, ignored) &&
+            fs::file_size(converter, ignored) >= kMinimumConverterSize)
+            return failure(reachable.error());
+        if (!system_wkhtmltopdf()) return failure(reachable.error());
+    }
+
     if (auto made = create_folders(dependencies, "Failed to create deps dir"); !made) {
-        return failure(made.error());
+        return failure(reachable ? made.error() : reachable.error());
     }
 
     // Runs in this or another process take the lock before they look at or write
@@ -106,6 +118,11 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     const fs::path lock_file = dependencies / kLockFileName;
     auto lock = storage::FileLock::acquire(lock_file);
     if (!lock) return failure("Failed to lock " + lock_file.string() + ": " + lock.error());
+
+    if (!reachable) {
+        if (auto settled = settle_for_system_converter(progress, converter)) return *settled;
+        return failure(reachable.error());
+    }
 
     auto installed = keep_installed_copy(converter);
     if (!installed) return failure(installed.error());

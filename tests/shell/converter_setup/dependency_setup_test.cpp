@@ -164,6 +164,8 @@ TEST_F(DependencySetup, ReplacesAnInstalledCopyOneByteShort) {
 }
 
 TEST_F(DependencySetup, FailsOfflineEvenWithAnInstalledCopy) {
+    // A system converter does not change that: the own copy comes first.
+    install_system_converter();
     const std::string installed(kMiB, 'i');
     write_file(converter, installed, fs::perms::owner_all);
     const std::string third = test::closed_loopback_url("/status/200");
@@ -245,25 +247,42 @@ TEST_F(DependencySetup, SettlesForTheSystemConverterWhenNothingIsDownloaded) {
     StubRoute cut;
     cut.body = converter_body;
     cut.cut_body = true;
+    const std::string checking = "\"Checking internet connection...\"";
+    const std::string validating = "\"Validating resource availability...\"";
+    const std::string downloading = "\"Downloading wkhtmltopdf...\"";
     struct Case {
         std::string name;
         std::function<void()> arrange;
-        bool downloads;  // the run gets as far as the download
+        std::vector<std::string> steps;  // the progress before the run settles
     };
     const std::vector<Case> cases = {
-        {"no pin", [&] { ::unsetenv("KORVU_CONVERTER_SHA256"); }, false},
-        {"not the pinned download", [&] { serve_converter(runnable_converter(kMiB + 10)); }, true},
+        {"no pin", [&] { ::unsetenv("KORVU_CONVERTER_SHA256"); }, {checking, validating}},
+        {"not the pinned download", [&] { serve_converter(runnable_converter(kMiB + 10)); },
+         {checking, validating, downloading}},
         {"too small a download",
          [&] {
              serve_converter(small);
              ::setenv("KORVU_CONVERTER_SHA256", sha256_hex(small).c_str(), 1);
          },
-         true},
-        {"download cut short", [&] { server.route("/downloads/wkhtmltopdf", cut); }, true},
+         {checking, validating, downloading}},
+        {"download cut short", [&] { server.route("/downloads/wkhtmltopdf", cut); },
+         {checking, validating, downloading}},
+        {"offline",
+         [&] {
+             ::setenv("KORVU_CONNECTIVITY_URLS", test::closed_loopback_url("/").c_str(), 1);
+             // What an earlier failed download left is no copy of the program's own.
+             write_file(converter, "", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         {checking}},
+        {"download server without the converter",
+         [&] { ::setenv("KORVU_CONVERTER_URL", server.url("/missing").c_str(), 1); },
+         {checking, validating}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnv restore_pin("KORVU_CONVERTER_SHA256", sha256_hex(converter_body));
+        ScopedEnv restore_connectivity("KORVU_CONNECTIVITY_URLS", server.url("/ping"));
+        ScopedEnv restore_download("KORVU_CONVERTER_URL", download_url());
         c.arrange();
         std::vector<std::string> payloads;
         const AppHandle app(std::make_shared<AppState>(),
@@ -275,9 +294,7 @@ TEST_F(DependencySetup, SettlesForTheSystemConverterWhenNothingIsDownloaded) {
 
         ASSERT_TRUE(answer.has_value()) << answer.error();
         EXPECT_EQ(*answer, "Dependencies were already installed and validated.");
-        std::vector<std::string> expected = {"\"Checking internet connection...\"",
-                                             "\"Validating resource availability...\""};
-        if (c.downloads) expected.push_back("\"Downloading wkhtmltopdf...\"");
+        std::vector<std::string> expected = c.steps;
         expected.push_back("\"Using the system's wkhtmltopdf: " + system.string() + "\"");
         EXPECT_EQ(payloads, expected);
         // Nothing a failed download left stays where prints would take it.
