@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -38,6 +39,13 @@ CupsTestbed::CupsTestbed(const std::vector<std::string>& queues) : folder_("cups
         previous_server_ = previous;
     }
     ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+}
+
+int CupsTestbed::scheduler_pid() const {
+    std::ifstream file(folder_.path() / "cupsd.pid");
+    int pid = -1;
+    file >> pid;
+    return pid;
 }
 
 CupsTestbed::~CupsTestbed() {

@@ -20,6 +20,8 @@ class CupsTestbed {
 
     // The scheduler's socket, the value for CUPS_SERVER.
     const std::string& socket() const { return socket_; }
+    // The scheduler's process id (to stop and continue it: SIGSTOP, SIGCONT).
+    int scheduler_pid() const;
     // The scheduler's page log: one line per finished job.
     std::filesystem::path page_log() const { return folder_.path() / "log" / "page_log"; }
     // The folder cups-pdf writes the jobs of `queue` into.

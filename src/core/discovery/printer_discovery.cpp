@@ -1,7 +1,9 @@
 #include "core/discovery/printer_discovery.hpp"
 
+#include "core/common/diagnostics.hpp"
 #include "core/common/utf8.hpp"
 #include "core/process/process_runner.hpp"
+#include "core/settings/settings.hpp"
 
 namespace korvu {
 namespace {
@@ -94,13 +96,24 @@ void mark_default(std::vector<PrinterInfo>& printers, std::string_view destinati
 
 std::vector<PrinterInfo> get_printers() {
     // Both questions are asked at once; each answer is used as if they had run
-    // one after the other.
+    // one after the other. A scheduler that does not answer would hold `lpstat`
+    // for minutes: a run past its time limit is stopped and counts as failed.
     const process::Streams streams{process::Stream::Null, process::Stream::Capture,
                                    process::Stream::Capture};
+    const process::TimeLimit limit{settings::print_system_timeout(),
+                                   settings::kPrintSystemTimeoutSetting};
     const auto outcomes = process::run_together({
-        {"lpstat", {"-v"}, streams},
-        {"lpstat", {"-d"}, streams},
+        {"lpstat", {"-v"}, streams, limit},
+        {"lpstat", {"-d"}, streams, limit},
     });
+    // Other failures fold silently into the answer; a time-out is said on
+    // standard error (never on standard output, which may carry frames), so
+    // that an empty list can be told from a machine without printers.
+    for (const auto& outcome : outcomes) {
+        if (!outcome && outcome.error() == process::timed_out_text("lpstat", limit)) {
+            log_error_line("❌ " + outcome.error());
+        }
+    }
 
     std::vector<PrinterInfo> printers;
     if (auto listing = lpstat_output(outcomes[0])) printers = parse_device_lines(*listing);

@@ -21,7 +21,10 @@ std::optional<std::string> parse_default_destination(std::string_view lpstat_d_o
 void mark_default(std::vector<PrinterInfo>& printers, std::string_view destination);
 
 // The machine's print queues, asked afresh from `lpstat`. Never fails: a tool
-// that cannot run or fails gives fewer printers or no default mark.
+// that cannot run, fails or passes settings::print_system_timeout() (it is then
+// killed; each such run writes "❌ lpstat timed out after <ms> ms
+// (KORVU_PRINT_SYSTEM_TIMEOUT_MS)" to standard error) gives fewer printers or
+// no default mark.
 std::vector<PrinterInfo> get_printers();
 
 }  // namespace korvu

@@ -19,7 +19,9 @@ std::vector<std::string> converter_arguments(const PrinterOptions& options,
 // One converter run: reads `html_file`, writes `pdf_file`. Standard output is
 // discarded, standard error kept for the message "wkhtmltopdf failed: <text>"
 // when the run ends without success. A converter that cannot be started or
-// waited for answers the system's error text.
+// waited for answers the system's error text; one still running after
+// settings::converter_timeout() is killed with its children and answers
+// "wkhtmltopdf timed out after <ms> ms (KORVU_CONVERTER_TIMEOUT_MS)".
 Status render_pdf(const std::filesystem::path& converter, const PrinterOptions& options,
                   const std::filesystem::path& html_file, const std::filesystem::path& pdf_file);
 

@@ -8,6 +8,37 @@
 #include "core/printing/print_targets.hpp"
 
 namespace korvu {
+namespace {
+
+// Everything after the page is written: the converter, the targets, one
+// conversion and one `lp` run per target.
+Status print_page(const AppHandle& app, std::vector<PrinterInfo> printers,
+                  const PrintFiles& files) {
+    auto converter = wkhtmltopdf_path();
+    if (!converter) return failure(converter.error());
+
+    auto targets = choose_print_targets(app, std::move(printers));
+    if (!targets) return failure(targets.error());
+    // The stored configuration of the default printer is held to the same rule.
+    if (auto checked = check_page_size_texts(*targets); !checked) return checked;
+
+    // The converter writes into the PDF path; it is claimed the same way first so
+    // that no link or foreign file planted there is written through.
+    if (auto claimed = create_private_file(files.pdf, {}); !claimed) {
+        return failure(claimed.error());
+    }
+
+    for (const PrinterInfo& target : *targets) {
+        if (auto rendered = render_pdf(*converter, target.options, files.html, files.pdf);
+            !rendered) {
+            return rendered;
+        }
+        if (auto submitted = submit_print_job(target, files.pdf); !submitted) return submitted;
+    }
+    return {};
+}
+
+}  // namespace
 
 Status print_html_to_printers(const AppHandle& app, PrintRequest request) {
     // Before any file is written or program run.
@@ -18,32 +49,19 @@ Status print_html_to_printers(const AppHandle& app, PrintRequest request) {
 
     // The page holds whatever is printed (receipts with customers' data): it is
     // written to a new file of the owner's only, never through an existing path.
-    if (auto written = create_private_file(files->html, wrap_print_html(request.html)); !written) {
-        return written;
+    // Its descriptor stays open, locked, while the call runs.
+    auto page = create_private_file(files->html, wrap_print_html(request.html));
+    if (!page) return failure(page.error());
+
+    auto printed = print_page(app, std::move(request.printers), *files);
+    page->reset();
+    if (printed) {
+        remove_print_files(*files);
+        return {};
     }
-
-    auto converter = wkhtmltopdf_path();
-    if (!converter) return failure(converter.error());
-
-    auto targets = choose_print_targets(app, std::move(request.printers));
-    if (!targets) return failure(targets.error());
-    // The stored configuration of the default printer is held to the same rule.
-    if (auto checked = check_page_size_texts(*targets); !checked) return checked;
-
-    // The converter writes into the PDF path; it is claimed the same way first so
-    // that no link or foreign file planted there is written through.
-    if (auto claimed = create_private_file(files->pdf, {}); !claimed) return claimed;
-
-    for (const PrinterInfo& target : *targets) {
-        if (auto rendered = render_pdf(*converter, target.options, files->html, files->pdf);
-            !rendered) {
-            return rendered;
-        }
-        if (auto submitted = submit_print_job(target, files->pdf); !submitted) return submitted;
-    }
-
-    remove_print_files(*files);
-    return {};
+    // A failed call's files stay for a look, but only the latest few.
+    prune_failed_print_files(files->html.parent_path(), kKeptFailedPrints);
+    return printed;
 }
 
 }  // namespace korvu

@@ -2,6 +2,7 @@
 
 #include "core/config_store/whole_number.hpp"
 #include "core/process/process_runner.hpp"
+#include "core/settings/settings.hpp"
 
 namespace korvu {
 
@@ -29,9 +30,11 @@ std::vector<std::string> lp_arguments(const PrinterInfo& printer,
 
 Status submit_print_job(const PrinterInfo& printer, const std::filesystem::path& pdf_file) {
     // Standard input stays the program's own: `lp` given a file does not read it.
-    auto outcome =
-        process::run("lp", lp_arguments(printer, pdf_file),
-                     {process::Stream::Inherit, process::Stream::Null, process::Stream::Null});
+    // A scheduler that does not answer would hold it for ever.
+    auto outcome = process::run(
+        "lp", lp_arguments(printer, pdf_file),
+        {process::Stream::Inherit, process::Stream::Null, process::Stream::Null},
+        process::TimeLimit{settings::print_system_timeout(), settings::kPrintSystemTimeoutSetting});
     if (!outcome) return failure(outcome.error());
     if (!outcome->success()) {
         return failure("Printer " + printer.name +

@@ -22,7 +22,9 @@ std::vector<std::string> lp_arguments(const PrinterInfo& printer,
 
 // One `lp` run (found along PATH), both output streams discarded. Ends without
 // success: "Printer <name> failed or not found. Check if the printer name is
-// correct."; cannot be started or waited for: the system's error text.
+// correct."; cannot be started or waited for: the system's error text; still
+// running after settings::print_system_timeout(): killed with its children,
+// "lp timed out after <ms> ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)".
 Status submit_print_job(const PrinterInfo& printer, const std::filesystem::path& pdf_file);
 
 }  // namespace korvu

@@ -4,7 +4,7 @@ namespace korvu {
 
 const std::string_view kPrintPageHead =
     "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>Print</title><style>"
-    "html, body { width: 100%; height: 100%; margin: 0; font-family: Arial, sans-serif; "
+    "html, body { width: 100%; margin: 0; font-family: Arial, sans-serif; "
     "font-size: 10pt; text-align: center; box-sizing: border-box; } "
     "* { box-sizing: border-box; max-width: 100%; word-wrap: break-word; "
     "overflow-wrap: break-word; } "

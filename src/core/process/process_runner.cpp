@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -18,6 +21,8 @@ extern char** environ;
 
 namespace korvu::process {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Pipe {
     FileDescriptor read_end;
@@ -33,7 +38,8 @@ Result<Pipe> make_pipe() {
 // The spawn attributes and file actions, released together.
 class SpawnSetup {
   public:
-    SpawnSetup() {
+    // `own_group`: the child leads a new process group, which a time-out kills whole.
+    explicit SpawnSetup(bool own_group) {
         posix_spawnattr_init(&attributes_);
         posix_spawn_file_actions_init(&actions_);
         sigset_t defaults;
@@ -43,7 +49,12 @@ class SpawnSetup {
         sigemptyset(&empty);
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
         posix_spawnattr_setsigmask(&attributes_, &empty);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attributes_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attributes_, flags);
     }
     ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions_);
@@ -81,30 +92,6 @@ class SpawnSetup {
     posix_spawn_file_actions_t actions_;
 };
 
-// Reads every pipe to its end without letting any fill up; `sinks[i]` collects
-// what `fds[i]` gives (a negative descriptor is skipped).
-void drain(std::vector<pollfd>& fds, const std::vector<std::string*>& sinks) {
-    char buffer[65536];
-    for (;;) {
-        bool any_open = false;
-        for (const auto& entry : fds) any_open = any_open || entry.fd >= 0;
-        if (!any_open) return;
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (count > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
-                fds[i].fd = -1;
-            }
-        }
-    }
-}
-
 Result<int> wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -113,15 +100,42 @@ Result<int> wait_for(pid_t pid) {
     return status;
 }
 
-// A started child whose captured streams are still to be read.
+// Whether `pid` has ended, without reaping it: while it stays unreaped its pid,
+// and so its process group's id, cannot be given to another process.
+bool has_exited(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno != EINTR;  // nothing left to wait for
+    }
+    return info.si_pid != 0;
+}
+
+// A started child and what is left to wait for.
 struct Started {
     pid_t pid = -1;
     Pipe output;
     Pipe error;
+    // Readable once the child has ended (a pidfd), where the system has them.
+    FileDescriptor exit_watch;
+    bool exited = false;  // it has ended, not yet reaped
+    std::optional<Clock::time_point> deadline;
+    bool timed_out = false;  // killed with its group at its deadline
+
+    bool ended() const {
+        return timed_out || (exited && !output.read_end.is_open() && !error.read_end.is_open());
+    }
+    // Kills the child and everything else in its process group; whatever they
+    // wrote is no longer read.
+    void stop() {
+        ::kill(-pid, SIGKILL);
+        timed_out = true;
+        output.read_end.reset();
+        error.read_end.reset();
+    }
 };
 
 Result<Started> start(const Command& command) {
-    SpawnSetup setup;
+    SpawnSetup setup(/*own_group=*/true);
     Started started;
 
     if (command.streams.input == Stream::Null) setup.open_null(STDIN_FILENO, O_RDONLY);
@@ -142,17 +156,102 @@ Result<Started> start(const Command& command) {
     if (auto ok = connect(command.streams.error, STDERR_FILENO, started.error); !ok)
         return failure(ok.error());
 
+    const auto began = Clock::now();
     auto pid = setup.spawn(command.program, command.arguments);
     if (!pid) return failure(pid.error());
     started.pid = *pid;
     started.output.write_end.reset();
     started.error.write_end.reset();
+    // Close-on-exec by nature; without it the exit is looked for every few ms.
+    started.exit_watch.reset(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
+    if (command.time_limit) started.deadline = began + command.time_limit->limit;
     return started;
 }
 
-Result<Outcome> finish(pid_t pid, Outcome outcome) {
-    auto status = wait_for(pid);
+constexpr int kExitCheckIntervalMs = 20;
+
+// Reads every child's pipes without letting any fill up and waits until each
+// child has ended or passed its deadline (then it is stopped). `sinks[i]`
+// collects child i's output and error.
+void wait_all(std::vector<Started*>& children, std::vector<Outcome*>& sinks) {
+    char buffer[65536];
+    for (;;) {
+        const auto now = Clock::now();
+        std::vector<pollfd> fds;
+        std::vector<std::pair<size_t, int>> owners;  // child index, 0 output, 1 error, 2 exit
+        int timeout_ms = -1;
+        bool pending = false;
+        bool exit_ticks = false;
+        for (size_t i = 0; i < children.size(); ++i) {
+            Started& child = *children[i];
+            if (child.ended()) continue;
+            if (child.deadline && now >= *child.deadline) {
+                child.stop();
+                continue;
+            }
+            pending = true;
+            if (child.deadline) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*child.deadline - now);
+                const int left_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+                timeout_ms = timeout_ms < 0 ? left_ms : std::min(timeout_ms, left_ms);
+            }
+            if (child.output.read_end.is_open()) {
+                fds.push_back({child.output.read_end.get(), POLLIN, 0});
+                owners.emplace_back(i, 0);
+            }
+            if (child.error.read_end.is_open()) {
+                fds.push_back({child.error.read_end.get(), POLLIN, 0});
+                owners.emplace_back(i, 1);
+            }
+            if (!child.exited && child.exit_watch.is_open()) {
+                fds.push_back({child.exit_watch.get(), POLLIN, 0});
+                owners.emplace_back(i, 2);
+            } else if (!child.exited) {
+                exit_ticks = true;
+            }
+        }
+        if (!pending) return;
+        if (exit_ticks) {
+            timeout_ms =
+                timeout_ms < 0 ? kExitCheckIntervalMs : std::min(timeout_ms, kExitCheckIntervalMs);
+        }
+        if (::poll(fds.data(), fds.size(), timeout_ms) < 0) {
+            if (errno == EINTR) continue;
+            return;  // the children are reaped below, as long as they take
+        }
+        for (size_t f = 0; f < fds.size(); ++f) {
+            if (fds[f].revents == 0) continue;
+            Started& child = *children[owners[f].first];
+            const int which = owners[f].second;
+            if (which == 2) {
+                child.exited = true;
+                continue;
+            }
+            Pipe& pipe = which == 0 ? child.output : child.error;
+            if (!pipe.read_end.is_open()) continue;
+            const ssize_t count = ::read(fds[f].fd, buffer, sizeof buffer);
+            if (count > 0) {
+                std::string& sink =
+                    which == 0 ? sinks[owners[f].first]->output : sinks[owners[f].first]->error;
+                sink.append(buffer, static_cast<size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                pipe.read_end.reset();
+            }
+        }
+        if (exit_ticks) {
+            for (Started* child : children) {
+                if (!child->exited && !child->exit_watch.is_open())
+                    child->exited = has_exited(child->pid);
+            }
+        }
+    }
+}
+
+Result<Outcome> finish(const Started& child, const Command& command, Outcome outcome) {
+    auto status = wait_for(child.pid);
     if (!status) return failure(status.error());
+    if (child.timed_out) return failure(timed_out_text(command.program, *command.time_limit));
     if (WIFEXITED(*status)) outcome.exit_status = WEXITSTATUS(*status);
     if (WIFSIGNALED(*status)) outcome.signal = WTERMSIG(*status);
     return outcome;
@@ -160,9 +259,17 @@ Result<Outcome> finish(pid_t pid, Outcome outcome) {
 
 }  // namespace
 
+std::string timed_out_text(std::string_view program, const TimeLimit& limit) {
+    const auto slash = program.rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? program : program.substr(slash + 1);
+    return std::string(name) + " timed out after " + std::to_string(limit.limit.count()) + " ms (" +
+           std::string(limit.setting) + ")";
+}
+
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
-                    const Streams& streams) {
-    return std::move(run_together({Command{program, arguments, streams}}).front());
+                    const Streams& streams, const std::optional<TimeLimit>& time_limit) {
+    return std::move(run_together({Command{program, arguments, streams, time_limit}}).front());
 }
 
 std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands) {
@@ -172,16 +279,14 @@ std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands) 
 
     // Every child's output is read at once, so none waits on a full pipe.
     std::vector<Outcome> outcomes(commands.size());
-    std::vector<pollfd> fds;
-    std::vector<std::string*> sinks;
+    std::vector<Started*> running;
+    std::vector<Outcome*> sinks;
     for (size_t i = 0; i < started.size(); ++i) {
         if (!started[i]) continue;
-        fds.push_back({started[i]->output.read_end.get(), POLLIN, 0});
-        sinks.push_back(&outcomes[i].output);
-        fds.push_back({started[i]->error.read_end.get(), POLLIN, 0});
-        sinks.push_back(&outcomes[i].error);
+        running.push_back(&*started[i]);
+        sinks.push_back(&outcomes[i]);
     }
-    drain(fds, sinks);
+    wait_all(running, sinks);
 
     std::vector<Result<Outcome>> results;
     results.reserve(commands.size());
@@ -189,14 +294,15 @@ std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands) 
         if (!started[i]) {
             results.push_back(failure(started[i].error()));
         } else {
-            results.push_back(finish(started[i]->pid, std::move(outcomes[i])));
+            results.push_back(finish(*started[i], commands[i], std::move(outcomes[i])));
         }
     }
     return results;
 }
 
 Status start_detached(const std::string& program, const std::vector<std::string>& arguments) {
-    SpawnSetup setup;
+    // A program started for the user (a browser) stays in the program's group.
+    SpawnSetup setup(/*own_group=*/false);
     auto pid = setup.spawn(program, arguments);
     if (!pid) return failure(pid.error());
     std::thread([child = *pid] { (void)wait_for(child); }).detach();

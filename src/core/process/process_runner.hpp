@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/result.hpp"
@@ -21,6 +23,13 @@ struct Streams {
     Stream error = Stream::Inherit;
 };
 
+// How long a run may take, and the setting that chose it (named in the failure
+// text, so that whoever reads it knows what to raise).
+struct TimeLimit {
+    std::chrono::milliseconds limit;
+    std::string_view setting;
+};
+
 // How a run ended, with whatever was captured.
 struct Outcome {
     std::optional<int> exit_status;  // set when the program exited
@@ -31,25 +40,36 @@ struct Outcome {
     bool success() const { return exit_status && *exit_status == 0; }
 };
 
+// The failure text of a run stopped at its time limit:
+// "<program's file name> timed out after <ms> ms (<setting>)".
+std::string timed_out_text(std::string_view program, const TimeLimit& limit);
+
 // Runs `program` with the explicit argument list `arguments` (no shell; argv[0] is
 // the program itself) and waits for it to end. A program without a slash is
 // looked up along PATH. The child inherits the environment and working folder,
 // with the broken-pipe signal back at its default, and no descriptor but its
-// standard input, output and error.
+// standard input, output and error. It leads a process group of its own, so
+// that whatever it starts can be stopped with it.
+// A run ends when the program has exited and its captured streams are closed.
+// With a time limit, a run that has not ended by then is killed with its whole
+// process group (SIGKILL), reaped, and answered with timed_out_text(); what it
+// wrote is dropped. Without one it is waited for as long as it takes.
 // Fails with the system's error text when the program cannot be started or
 // waiting for it fails.
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
-                    const Streams& streams);
+                    const Streams& streams, const std::optional<TimeLimit>& time_limit = {});
 
 // One program run: what `run` takes.
 struct Command {
     std::string program;
     std::vector<std::string> arguments;
     Streams streams;
+    std::optional<TimeLimit> time_limit = {};
 };
 
 // Runs every command at the same time and waits for all of them; the answers
-// stand in the order of the commands, each as `run` would give it.
+// stand in the order of the commands, each as `run` would give it (each time
+// limit counts from the common start).
 std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands);
 
 // Starts `program` and does not wait for it: a background thread reaps it when it

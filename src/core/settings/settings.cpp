@@ -101,6 +101,16 @@ std::chrono::milliseconds http_total_timeout() {
     return duration_setting("KORVU_HTTP_TOTAL_TIMEOUT_MS", 30'000);
 }
 
+std::chrono::milliseconds converter_timeout() {
+    return std::chrono::milliseconds(
+        number_setting<long long>(kConverterTimeoutSetting, 120'000, 1));
+}
+
+std::chrono::milliseconds print_system_timeout() {
+    return std::chrono::milliseconds(
+        number_setting<long long>(kPrintSystemTimeoutSetting, 15'000, 1));
+}
+
 std::size_t ws_max_connections() {
     return count_setting("KORVU_WS_MAX_CONNECTIONS", 64);
 }

@@ -29,6 +29,17 @@ std::string converter_sha256();
 std::chrono::milliseconds http_connect_timeout();
 std::chrono::milliseconds http_total_timeout();
 
+// KORVU_CONVERTER_TIMEOUT_MS (default 120000): how long one wkhtmltopdf run
+// may take; KORVU_PRINT_SYSTEM_TIMEOUT_MS (default 15000): how long each
+// `lpstat` and `lp` run may take. A run still going then is killed with its
+// children. A value that is not a whole number of at least 1 leaves the default.
+std::chrono::milliseconds converter_timeout();
+std::chrono::milliseconds print_system_timeout();
+
+// Names of the two settings above, for texts that tell which one stopped a run.
+inline constexpr const char* kConverterTimeoutSetting = "KORVU_CONVERTER_TIMEOUT_MS";
+inline constexpr const char* kPrintSystemTimeoutSetting = "KORVU_PRINT_SYSTEM_TIMEOUT_MS";
+
 // KORVU_ALLOWED_ORIGINS: the Origin patterns the WebSocket server accepts. A
 // pattern is an exact origin, or ends in "*" to accept any rest (a port, an
 // extension id).

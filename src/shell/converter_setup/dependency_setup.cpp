@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/common/os_error.hpp"
 #include "core/platform/platform_paths.hpp"
+#include "core/printing/converter_location.hpp"
 #include "core/settings/settings.hpp"
 #include "core/storage/file_lock.hpp"
 #include "core/storage/folder_creation.hpp"
@@ -51,6 +53,20 @@ Result<bool> keep_installed_copy(const fs::path& converter) {
     return false;
 }
 
+// Where nothing is downloaded, a converter the system carries (a
+// distribution's package on PATH) is what prints use: the run counts it as the
+// installed one and says so. Called only once no usable own copy was found
+// (under the lock), so whatever lies at the own path now is what a failed
+// download left: it goes, or prints would take it for the converter.
+std::optional<SetupOutcome> settle_for_system_converter(const ProgressCallback& progress,
+                                                        const fs::path& converter) {
+    const auto system = system_wkhtmltopdf();
+    if (!system) return std::nullopt;
+    ::unlink(converter.c_str());
+    report(progress, system_converter_progress(*system));
+    return SetupOutcome{.downloaded = false};
+}
+
 Status make_executable(const fs::path& converter) {
     struct stat info {};
     if (::stat(converter.c_str(), &info) != 0) {
@@ -64,21 +80,37 @@ Status make_executable(const fs::path& converter) {
 
 }  // namespace
 
+std::string system_converter_progress(const std::filesystem::path& system_converter) {
+    return "Using the system's wkhtmltopdf: " + system_converter.string();
+}
+
 Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     report(progress, kProgressCheckingConnection);
-    if (auto online = check_internet_connection(); !online) return failure(online.error());
-
-    report(progress, kProgressValidatingResource);
-    if (auto offered = validate_resource_availability(); !offered) {
-        return failure(offered.error());
+    Status reachable = check_internet_connection();
+    if (reachable) {
+        report(progress, kProgressValidatingResource);
+        reachable = validate_resource_availability();
     }
 
     const auto data = platform::data_folder();
-    if (!data) return failure("Failed to get app data directory");
+    if (!data && reachable) return failure("Failed to get app data directory");
+    if (!data) return failure(reachable.error());
     const fs::path converter = platform::converter_path(*data);
     const fs::path dependencies = *data / std::string(platform::kAppFolderName) / "dependencies";
+
+    // Offline, or with the download server not offering the converter, nothing
+    // can be downloaded: a copy of the program's own fails the run as ever, but
+    // without one the system's converter is what prints use.
+    if (!reachable) {
+        std::error_code ignored;
+        if (fs::exists(converter, ignored) &&
+            fs::file_size(converter, ignored) >= kMinimumConverterSize)
+            return failure(reachable.error());
+        if (!system_wkhtmltopdf()) return failure(reachable.error());
+    }
+
     if (auto made = create_folders(dependencies, "Failed to create deps dir"); !made) {
-        return failure(made.error());
+        return failure(reachable ? made.error() : reachable.error());
     }
 
     // Runs in this or another process take the lock before they look at or write
@@ -86,6 +118,11 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     const fs::path lock_file = dependencies / kLockFileName;
     auto lock = storage::FileLock::acquire(lock_file);
     if (!lock) return failure("Failed to lock " + lock_file.string() + ": " + lock.error());
+
+    if (!reachable) {
+        if (auto settled = settle_for_system_converter(progress, converter)) return *settled;
+        return failure(reachable.error());
+    }
 
     auto installed = keep_installed_copy(converter);
     if (!installed) return failure(installed.error());
@@ -96,6 +133,7 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
 
     const std::string pin = settings::converter_sha256();
     if (pin.find_first_not_of(" \t\r\n") == std::string::npos) {
+        if (auto settled = settle_for_system_converter(progress, converter)) return *settled;
         return failure(
             "No checksum configured for the converter download (KORVU_CONVERTER_SHA256)");
     }
@@ -108,6 +146,7 @@ Result<SetupOutcome> initialize_dependencies(const ProgressCallback& progress) {
     if (auto downloaded = download_file(settings::converter_download_url(), converter,
                                         kMinimumConverterSize, pin);
         !downloaded) {
+        if (auto settled = settle_for_system_converter(progress, converter)) return *settled;
         return failure(downloaded.error());
     }
     if (auto executable = make_executable(converter); !executable) {

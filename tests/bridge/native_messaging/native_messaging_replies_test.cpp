@@ -87,6 +87,15 @@ TEST_F(NativeMessagingRepliesTest, EveryCommandOutcome) {
     const std::string echoed_b =
         R"({"description":null,"displayName":"Kitchen","is_default":false,"name":"B","options":{"copies":"1","height":"297","margin_bottom":"0","margin_left":"0","margin_right":"0","margin_top":"0","orientation":"Portrait","width":"58","zoom":"1"},"status":"x"})";
     const std::string missing_converter = converter().string();
+    // No converter of the host's own and none along PATH, which holds only the
+    // print system's tools.
+    const fs::path tools = home_.path() / "print-system-only";
+    fs::create_directories(tools);
+    for (const char* tool : {"lpstat", "lp"}) {
+        fs::create_symlink(fs::path("/usr/bin") / tool, tools / tool);
+    }
+    test::ChildOptions without_converter = options();
+    without_converter.environment.emplace_back("PATH", tools.string());
 
     run_exchanges(
         {
@@ -132,7 +141,7 @@ TEST_F(NativeMessagingRepliesTest, EveryCommandOutcome) {
             {R"({"command":"KORVU_PING "})",
              R"({"apiVersion":1,"errorCode":"UNKNOWN_COMMAND","id":null,"message":"Unknown command","success":false})"},
         },
-        options());
+        without_converter);
 }
 
 TEST_F(NativeMessagingRepliesTest, SaveFailsWhenTheFolderCannotBeMade) {

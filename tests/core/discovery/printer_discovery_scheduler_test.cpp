@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include "core/discovery/printer_discovery.hpp"
 #include "support/cups_testbed.hpp"
+#include "support/noted_processes.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,6 +64,43 @@ TEST(GetPrinters, FailingListingStillTriesTheDefaultButHasNothingToMark) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     test::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
     EXPECT_TRUE(get_printers().empty());
+}
+
+// A stopped scheduler never answers: each `lpstat` run is killed with its
+// children at its time limit, and the answer is what failed runs give.
+TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
+    test::CupsTestbed scheduler({"A", "B"});
+    test::TempDir bin;
+    test::NotedProcesses noted(bin / "noted");
+    noted.wrap(bin / "lpstat", "/usr/bin/lpstat");
+    test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    std::optional<test::ScopedEnv> limit;
+    limit.emplace("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1000");
+
+    const int cupsd = scheduler.scheduler_pid();
+    ASSERT_GT(cupsd, 0);
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    const auto printers = get_printers();
+    const auto took = std::chrono::steady_clock::now() - began;
+    ::kill(cupsd, SIGCONT);
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(printers.empty());
+    EXPECT_EQ(output, "");
+    const std::string line = "❌ lpstat timed out after 1000 ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)\n";
+    EXPECT_EQ(errors, line + line);
+    EXPECT_GE(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::seconds(30));
+    ASSERT_EQ(noted.pids().size(), 4u);  // two wrappers, two lpstat
+    EXPECT_TRUE(noted.all_gone());
+
+    // The scheduler goes on; the next call (with the default limit) is answered in full.
+    limit.reset();
+    EXPECT_EQ(get_printers().size(), 2u);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -18,9 +23,12 @@
 #include "core/process/process_runner.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/noted_processes.hpp"
+#include "support/pdf_facts.hpp"
 #include "support/private_folders.hpp"
 #include "support/real_converter.hpp"
 #include "support/scoped_env.hpp"
+#include "support/silent_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu {
@@ -28,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
+using test::kPointsPerMm;
 
 // A home, data, configuration and temporary folder of the test's own.
 class PrintHtmlTest : public testing::Test {
@@ -87,44 +95,8 @@ PrinterInfo target(std::string name, std::string width = "80", std::string heigh
     return printer;
 }
 
-// What `pdfinfo -box` says of a PDF. cups-pdf may still be writing it, so it is
-// asked again until it reads the file whole.
-std::string pdf_info(const fs::path& pdf) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        auto outcome =
-            process::run("pdfinfo", {"-box", pdf.string()},
-                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
-        if (outcome && outcome->success()) return outcome->output;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "pdfinfo cannot read " << pdf;
-            return "";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-struct PdfFacts {
-    int pages = 0;
-    double width = 0;  // of the first page's media box, in points
-    double height = 0;
-};
-
-PdfFacts pdf_facts(const fs::path& pdf) {
-    PdfFacts facts;
-    std::istringstream in(pdf_info(pdf));
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("Pages:")) facts.pages = std::stoi(line.substr(6));
-        if (line.starts_with("MediaBox:") && facts.width == 0) {
-            std::istringstream box(line.substr(9));
-            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            box >> x0 >> y0 >> x1 >> y1;
-            facts.width = x1 - x0;
-            facts.height = y1 - y0;
-        }
-    }
-    return facts;
-}
+using test::pdf_facts;
+using test::PdfFacts;
 
 void expect_page_size_mm(const PdfFacts& facts, double width_mm, double height_mm) {
     EXPECT_NEAR(facts.width, width_mm * kPointsPerMm, 1.0);
@@ -376,6 +348,8 @@ TEST_F(PrintHtmlTest, TheDefaultPrintersStoredPageSizeIsHeldToTheSameRule) {
 }
 
 TEST_F(PrintHtmlTest, MissingConverterNamesItsPathAndLeavesThePage) {
+    // None of the program's own and none along PATH.
+    test::ScopedEnv path("PATH", (root_ / "empty-bin").string());
     auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
     ASSERT_FALSE(printed);
     EXPECT_EQ(printed.error(), "wkhtmltopdf binary not found at: " + converter().string());
@@ -447,6 +421,197 @@ TEST_F(PrintHtmlTest, StartFailuresAreTheSystemErrorText) {
         ASSERT_FALSE(printed);
         EXPECT_EQ(printed.error(), "No such file or directory (os error 2)");
     }
+}
+
+// A fresh machine: no converter of the program's own, the distribution's
+// wkhtmltopdf on PATH. Short pages (the dashboard's test page, a receipt) come
+// out on exactly one page per copy at the receipt and A4 sizes.
+TEST_F(PrintHtmlTest, WithoutAnOwnConverterTheOneOnPathPrintsShortPagesOnOnePage) {
+    const auto& scheduler = start_scheduler({"A"});
+    const fs::path system_bin = root_ / "system-bin";
+    test::write_text(system_bin / "wkhtmltopdf", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" +
+                                                     (root_ / "converter.log").string() +
+                                                     "'\nexec /usr/bin/wkhtmltopdf \"$@\"\n");
+    fs::permissions(system_bin / "wkhtmltopdf", fs::perms::owner_all);
+    test::ScopedEnv path("PATH", system_bin.string() + ":" + std::getenv("PATH"));
+    ASSERT_FALSE(fs::exists(converter()));
+
+    const std::string test_page =
+        "<h1>Korvu ZRB Test Print</h1><p>If you can see this, your printer is correctly "
+        "configured!</p>";
+    const std::string receipt =
+        "<h2>Corner Shop</h2><table><tr><td>Tea</td><td>2.00</td></tr><tr><td>Cake</td>"
+        "<td>3.50</td></tr></table><hr><p><b>Total 5.50</b></p>";
+    struct Case {
+        std::string width, height;
+        const std::string* html;
+        std::string copies;
+        std::string margin;  // all four margins, in mm
+    };
+    const std::vector<Case> cases = {
+        {"80", "297", &test_page, "1", "0"},  {"80", "120", &test_page, "2", "0"},
+        {"210", "297", &test_page, "1", "0"}, {"80", "297", &receipt, "1", "0"},
+        {"80", "120", &receipt, "1", "4"},    {"210", "297", &receipt, "3", "10"},
+    };
+    size_t jobs = 0;
+    std::set<fs::path> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width + "x" + c.height + " copies " + c.copies + " margins " + c.margin);
+        PrinterInfo printer = target("A", c.width, c.height, c.copies);
+        printer.options.margin_top = printer.options.margin_bottom = c.margin;
+        printer.options.margin_left = printer.options.margin_right = c.margin;
+        auto printed = print_html_to_printers(app_, request(*c.html, {printer}));
+        ASSERT_TRUE(printed) << printed.error();
+        ++jobs;
+
+        fs::path newest;
+        for (const auto& pdf : scheduler.wait_for_pdfs("A", jobs)) {
+            if (seen.insert(pdf).second) newest = pdf;
+        }
+        ASSERT_EQ(seen.size(), jobs);
+        const PdfFacts job = pdf_facts(newest);
+        EXPECT_EQ(job.pages, 1);
+        expect_page_size_mm(job, std::stod(c.width), std::stod(c.height));
+        const auto log = page_log(scheduler, jobs);
+        ASSERT_EQ(log.size(), jobs);
+        EXPECT_EQ(copies_in(log.back(), job), std::stoi(c.copies)) << log.back();
+        // The page size and margins asked for are what the converter was given.
+        const std::string m = c.margin + "mm";
+        EXPECT_NE(converter_runs().back().find("--page-width " + c.width + "mm --page-height " +
+                                               c.height + "mm --zoom 1 --margin-top " + m +
+                                               " --margin-bottom " + m + " --margin-left " + m +
+                                               " --margin-right " + m),
+                  std::string::npos)
+            << converter_runs().back();
+    }
+    EXPECT_EQ(converter_runs().size(), cases.size());
+    EXPECT_FALSE(fs::exists(converter()));
+}
+
+// A page that loads an image from a server that accepts and never answers
+// keeps the converter waiting: it is killed at its time limit, with the
+// children it started.
+TEST_F(PrintHtmlTest, ConverterPastItsTimeLimitIsKilledWithItsChildren) {
+    test::SilentServer hung;
+    test::NotedProcesses noted(root_ / "noted");
+    noted.wrap(converter(), "/usr/bin/wkhtmltopdf");
+    test::ScopedEnv limit("KORVU_CONVERTER_TIMEOUT_MS", "1500");
+
+    const auto began = std::chrono::steady_clock::now();
+    auto printed = print_html_to_printers(
+        app_, request("<p>Logo</p><img src=\"" + hung.url("/logo.png") + "\">", {target("A")}));
+    const auto took = std::chrono::steady_clock::now() - began;
+
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error(), "wkhtmltopdf timed out after 1500 ms (KORVU_CONVERTER_TIMEOUT_MS)");
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_GE(hung.accepted(), 1);
+    ASSERT_EQ(noted.pids().size(), 2u);
+    EXPECT_TRUE(noted.all_gone());
+    EXPECT_EQ(print_files().size(), 2u);
+}
+
+// A stopped scheduler never answers `lp`: the run is killed at its time limit.
+// (The converter asks the scheduler too, so it stops the scheduler only once
+// it has written the PDF.)
+TEST_F(PrintHtmlTest, LpPastItsTimeLimitIsKilledWithItsChildren) {
+    const auto& scheduler = start_scheduler({"A"});
+    const int cupsd = scheduler.scheduler_pid();
+    ASSERT_GT(cupsd, 0);
+    install_converter("#!/bin/sh\n/usr/bin/wkhtmltopdf \"$@\" || exit 1\nkill -STOP " +
+                      std::to_string(cupsd) + "\n");
+    test::NotedProcesses noted(root_ / "noted");
+    noted.wrap(root_ / "lp-bin" / "lp", "/usr/bin/lp");
+    test::ScopedEnv path("PATH", (root_ / "lp-bin").string() + ":" + std::getenv("PATH"));
+    test::ScopedEnv limit("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1500");
+
+    const auto began = std::chrono::steady_clock::now();
+    auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+    const auto took = std::chrono::steady_clock::now() - began;
+    ::kill(cupsd, SIGCONT);
+
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error(), "lp timed out after 1500 ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)");
+    EXPECT_LT(took, std::chrono::seconds(30));
+    ASSERT_EQ(noted.pids().size(), 2u);
+    EXPECT_TRUE(noted.all_gone());
+}
+
+// Failed calls keep their files for a look, but only the latest ones: older
+// pairs go, and nothing else in the temporary folder is touched.
+TEST_F(PrintHtmlTest, FailedPrintsKeepOnlyTheLatestPairs) {
+    install_converter("#!/bin/sh\necho 'cannot render' >&2\nexit 1\n");
+    const fs::path tmp = root_ / "tmp";
+    const auto an_hour_ago = [](const fs::path& path) {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+
+    // Not ours, or not a print file: all older than every failed call.
+    const std::string uuid = "0123abcd-0000-4000-8000-00000000000";
+    const fs::path outside = root_ / "outside.txt";
+    test::write_text(outside, "keep me");
+    std::vector<fs::path> foreign = {
+        tmp / "other.html",
+        tmp / ("print_" + uuid + "1.txt"),
+        tmp / ("print_" + uuid + "2.html.bak"),
+        tmp / ("print_0123ABCD-0000-4000-8000-000000000003.html"),  // upper case
+        tmp / ("print_" + uuid + "4x.pdf"),
+        tmp / "print_.pdf",
+    };
+    for (const auto& file : foreign) test::write_text(file, "x");
+    const fs::path link = tmp / ("print_" + uuid + "5.html");
+    fs::create_symlink(outside, link);
+    foreign.push_back(link);
+    const fs::path folder = tmp / ("print_" + uuid + "6.pdf");
+    fs::create_directory(folder);
+    foreign.push_back(folder);
+    for (const auto& file : foreign) an_hour_ago(file);
+
+    // An old failed pair, and the page of a call another process is still
+    // running (it holds its page locked).
+    const std::string old_call = "print_" + uuid + "7";
+    test::write_text(tmp / (old_call + ".html"), "old");
+    test::write_text(tmp / (old_call + ".pdf"), "old");
+    const fs::path running = tmp / ("print_" + uuid + "8.html");
+    test::write_text(running, "running");
+    for (const auto& file : {tmp / (old_call + ".html"), tmp / (old_call + ".pdf"), running}) {
+        an_hour_ago(file);
+    }
+    const int running_page = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running_page, LOCK_SH), 0);
+
+    std::vector<std::string> calls;  // the stem of each failed call, in order
+    for (int i = 0; i < 25; ++i) {
+        std::set<fs::path> before;
+        for (const auto& entry : fs::directory_iterator(tmp)) before.insert(entry.path());
+        auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error(), "wkhtmltopdf failed: cannot render\n");
+        for (const auto& entry : fs::directory_iterator(tmp)) {
+            if (!before.contains(entry.path()) && entry.path().extension() == ".html") {
+                calls.push_back(entry.path().stem().string());
+            }
+        }
+        ASSERT_EQ(calls.size(), static_cast<size_t>(i + 1));
+    }
+
+    std::set<std::string> expected;
+    for (size_t i = calls.size() - 20; i < calls.size(); ++i) {
+        expected.insert(calls[i] + ".html");
+        expected.insert(calls[i] + ".pdf");
+    }
+    expected.insert(running.filename().string());
+    for (const auto& file : foreign) expected.insert(file.filename().string());
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(tmp)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(test::read_text(outside), "keep me");
+    EXPECT_TRUE(fs::is_symlink(link));
+    ::close(running_page);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kDocumentStart =
     R"(<!DOCTYPE html><html><head><meta charset="UTF-8"><title>Print</title><style>)";
 constexpr std::string_view kStyleSheet =
-    "html, body { width: 100%; height: 100%; margin: 0; font-family: Arial, sans-serif; "
+    "html, body { width: 100%; margin: 0; font-family: Arial, sans-serif; "
     "font-size: 10pt; text-align: center; box-sizing: border-box; } * { box-sizing: "
     "border-box; max-width: 100%; word-wrap: break-word; overflow-wrap: break-word; } table { "
     "width: 100% !important; table-layout: fixed; border-collapse: collapse; } img { "
@@ -17,13 +17,15 @@ constexpr std::string_view kStyleSheet =
     "overflow: hidden; }";
 constexpr std::string_view kBodyStart = "</style></head><body>";
 
-TEST(PrintPage, HeadIsTheFixed532Characters) {
+// No height on the page or body: the full page height made every short page
+// overflow into a blank second one (the whole print is checked in PrintHtml).
+TEST(PrintPage, HeadIsTheFixed518Characters) {
     ASSERT_EQ(kDocumentStart.size(), 76u);
-    ASSERT_EQ(kStyleSheet.size(), 435u);
+    ASSERT_EQ(kStyleSheet.size(), 421u);
     ASSERT_EQ(kBodyStart.size(), 21u);
     const std::string expected =
         std::string(kDocumentStart) + std::string(kStyleSheet) + std::string(kBodyStart);
-    EXPECT_EQ(kPrintPageHead.size(), 532u);
+    EXPECT_EQ(kPrintPageHead.size(), 518u);
     EXPECT_EQ(kPrintPageHead, expected);
     EXPECT_EQ(kPrintPageHead.find('\n'), std::string_view::npos);
 }

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "support/child_descriptors.hpp"
+#include "support/noted_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu::process {
@@ -100,6 +103,71 @@ TEST(ProcessRunner, RunTogetherRunsAllAtOnceAndAnswersInOrder) {
     ASSERT_TRUE(outcomes[2]) << outcomes[2].error();
     EXPECT_EQ(outcomes[2]->output, "rendezvous");
     EXPECT_TRUE(outcomes[2]->success());
+}
+
+// A run past its time limit is killed with its whole process group and
+// answered with a text naming the limit and its setting; one that ends in time
+// is answered as usual.
+TEST(ProcessRunner, TimeLimitKillsTheRunWithItsChildren) {
+    const test::TempDir folder("time-limit");
+    test::NotedProcesses noted(folder / "noted");
+    noted.wrap(folder / "slow", "sleep");  // a shell that waits for its child
+    const TimeLimit limit{std::chrono::milliseconds(300), "KORVU_SOME_TIMEOUT_MS"};
+
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+        Streams streams;
+        std::string answer;  // the failure text, or the captured output
+    };
+    const std::string slow = (folder / "slow").string();
+    const std::vector<Case> cases = {
+        {slow, {"30"}, kCaptureBoth, "slow timed out after 300 ms (KORVU_SOME_TIMEOUT_MS)"},
+        // Nothing captured: the exit alone is waited for.
+        {slow,
+         {"30"},
+         {Stream::Null, Stream::Null, Stream::Null},
+         "slow timed out after 300 ms (KORVU_SOME_TIMEOUT_MS)"},
+        // The program ends at once, but a child it left keeps the output open.
+        {"sh",
+         {"-c", "sleep 30 & echo started"},
+         kCaptureBoth,
+         "sh timed out after 300 ms (KORVU_SOME_TIMEOUT_MS)"},
+        {"sh", {"-c", "sleep 0.05; printf done"}, kCaptureBoth, "done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.arguments.back());
+        const auto began = std::chrono::steady_clock::now();
+        auto outcome = run(c.program, c.arguments, c.streams, limit);
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_LT(took, std::chrono::seconds(10));
+        if (c.answer == "done") {
+            ASSERT_TRUE(outcome) << outcome.error();
+            EXPECT_TRUE(outcome->success());
+            EXPECT_EQ(outcome->output, c.answer);
+            continue;
+        }
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), c.answer);
+        EXPECT_GE(took, std::chrono::milliseconds(300));
+    }
+    ASSERT_EQ(noted.pids().size(), 4u);
+    EXPECT_TRUE(noted.all_gone());
+}
+
+TEST(ProcessRunner, RunTogetherStopsOnlyTheRunPastItsLimit) {
+    const auto outcomes = run_together({
+        {"sleep", {"30"}, kCaptureBoth, TimeLimit{std::chrono::milliseconds(200), "A_MS"}},
+        {"sh", {"-c", "sleep 0.5; printf late-but-unlimited"}, kCaptureBoth},
+        {"printf", {"quick"}, kCaptureBoth, TimeLimit{std::chrono::milliseconds(5000), "B_MS"}},
+    });
+    ASSERT_EQ(outcomes.size(), 3u);
+    ASSERT_FALSE(outcomes[0]);
+    EXPECT_EQ(outcomes[0].error(), "sleep timed out after 200 ms (A_MS)");
+    ASSERT_TRUE(outcomes[1]) << outcomes[1].error();
+    EXPECT_EQ(outcomes[1]->output, "late-but-unlimited");
+    ASSERT_TRUE(outcomes[2]) << outcomes[2].error();
+    EXPECT_EQ(outcomes[2]->output, "quick");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -46,10 +47,13 @@ void write_file(const fs::path& path, const std::string& content, fs::perms mode
 }
 
 // A home and data folder of its own, a stand-in connectivity endpoint and a
-// stand-in download server offering a runnable converter with its pin.
+// stand-in download server offering a runnable converter with its pin. PATH
+// holds one empty folder, so the machine's own wkhtmltopdf is not found unless
+// a test puts a stand-in for it there (install_system_converter).
 class DependencySetup : public ::testing::Test {
   protected:
     DependencySetup() {
+        fs::create_directories(system_bin);
         StubRoute ping;
         server.route("/ping", ping);
         serve_converter(converter_body);
@@ -70,7 +74,14 @@ class DependencySetup : public ::testing::Test {
 
     std::string download_url() const { return server.url("/downloads/wkhtmltopdf"); }
 
+    fs::path install_system_converter() const {
+        write_file(system_bin / "wkhtmltopdf", runnable_converter(4096), fs::perms::owner_all);
+        return system_bin / "wkhtmltopdf";
+    }
+
     test::TempDir root{"korvu-setup"};
+    fs::path system_bin = root / "system-bin";
+    ScopedEnv search_path{"PATH", system_bin.string()};
     StubHttpServer server;
     std::string converter_body = runnable_converter(kMiB + 4096);
     ScopedEnv home{"HOME", (root / "home").string()};
@@ -153,6 +164,8 @@ TEST_F(DependencySetup, ReplacesAnInstalledCopyOneByteShort) {
 }
 
 TEST_F(DependencySetup, FailsOfflineEvenWithAnInstalledCopy) {
+    // A system converter does not change that: the own copy comes first.
+    install_system_converter();
     const std::string installed(kMiB, 'i');
     write_file(converter, installed, fs::perms::owner_all);
     const std::string third = test::closed_loopback_url("/status/200");
@@ -224,6 +237,77 @@ TEST_F(DependencySetup, ATooSmallDownloadLeavesAnEmptyFileTheNextRunReplaces) {
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_TRUE(outcome->downloaded);
     EXPECT_EQ(test::read_text(converter), converter_body);
+}
+
+// With nothing to download, or a download that fails, a converter on PATH is
+// taken as the installed one: prints use it, and the run says so.
+TEST_F(DependencySetup, SettlesForTheSystemConverterWhenNothingIsDownloaded) {
+    const fs::path system = install_system_converter();
+    const std::string small = runnable_converter(kMiB - 1);
+    StubRoute cut;
+    cut.body = converter_body;
+    cut.cut_body = true;
+    const std::string checking = "\"Checking internet connection...\"";
+    const std::string validating = "\"Validating resource availability...\"";
+    const std::string downloading = "\"Downloading wkhtmltopdf...\"";
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::vector<std::string> steps;  // the progress before the run settles
+    };
+    const std::vector<Case> cases = {
+        {"no pin", [&] { ::unsetenv("KORVU_CONVERTER_SHA256"); }, {checking, validating}},
+        {"not the pinned download", [&] { serve_converter(runnable_converter(kMiB + 10)); },
+         {checking, validating, downloading}},
+        {"too small a download",
+         [&] {
+             serve_converter(small);
+             ::setenv("KORVU_CONVERTER_SHA256", sha256_hex(small).c_str(), 1);
+         },
+         {checking, validating, downloading}},
+        {"download cut short", [&] { server.route("/downloads/wkhtmltopdf", cut); },
+         {checking, validating, downloading}},
+        {"offline",
+         [&] {
+             ::setenv("KORVU_CONNECTIVITY_URLS", test::closed_loopback_url("/").c_str(), 1);
+             // What an earlier failed download left is no copy of the program's own.
+             write_file(converter, "", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         {checking}},
+        {"download server without the converter",
+         [&] { ::setenv("KORVU_CONVERTER_URL", server.url("/missing").c_str(), 1); },
+         {checking, validating}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv restore_pin("KORVU_CONVERTER_SHA256", sha256_hex(converter_body));
+        ScopedEnv restore_connectivity("KORVU_CONNECTIVITY_URLS", server.url("/ping"));
+        ScopedEnv restore_download("KORVU_CONVERTER_URL", download_url());
+        c.arrange();
+        std::vector<std::string> payloads;
+        const AppHandle app(std::make_shared<AppState>(),
+                            [&payloads](std::string_view, std::string_view payload) {
+                                payloads.emplace_back(payload);
+                            });
+
+        const auto answer = initialize_korvu_app(app);
+
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        EXPECT_EQ(*answer, "Dependencies were already installed and validated.");
+        std::vector<std::string> expected = c.steps;
+        expected.push_back("\"Using the system's wkhtmltopdf: " + system.string() + "\"");
+        EXPECT_EQ(payloads, expected);
+        // Nothing a failed download left stays where prints would take it.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(converter)));
+        serve_converter(converter_body);
+    }
+
+    // An installed copy of the program's own still comes first.
+    write_file(converter, std::string(kMiB, 'i'), fs::perms::owner_all);
+    Result<SetupOutcome> outcome;
+    EXPECT_EQ(run_texts(&outcome).back(), "Dependencies already installed and validated");
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_FALSE(outcome->downloaded);
 }
 
 TEST_F(DependencySetup, NamesTheFolderItCannotCreate) {
