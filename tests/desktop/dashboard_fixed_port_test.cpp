@@ -68,16 +68,10 @@ class SignedInDashboard {
 
   private:
     test::ChildOptions options(std::uint16_t debugging_port) const {
-        test::ChildOptions options;
-        options.own_process_group = true;  // the web view's helper processes go with it
-        options.environment = test::home_environment(home_.path().string());
-        for (auto& entry : desktop_.environment()) options.environment.push_back(entry);
-        // The user's browser (the extension's store page opens at sign-in):
-        // a stand-in that opens nothing.
-        const char* path = std::getenv("PATH");
-        options.environment.emplace_back(
-            "PATH", browsers_.folder.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
-        options.environment.push_back(test::remote_debugging_entry(debugging_port));
+        // The user's browser (the extension's store page opens at sign-in) is a
+        // stand-in that opens nothing.
+        test::ChildOptions options =
+            test::tray_app_options(home_.path(), desktop_, browsers_.folder.path(), debugging_port);
         options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
         options.environment.emplace_back("KORVU_CONNECTIVITY_URLS", offline_ + "/online");
         return options;

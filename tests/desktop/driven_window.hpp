@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,24 @@
 #include "support/wait_for.hpp"
 
 namespace korvu::test {
+
+// A start of the tray application with `home` as its home folder on `desktop`,
+// `bin` first on PATH (stand-ins of the programs it starts) and the web view's
+// remote debugging on `debugging_port`; in a process group of its own, so the
+// web view's helper processes end with it.
+inline ChildOptions tray_app_options(const std::filesystem::path& home,
+                                     const DesktopSession& desktop,
+                                     const std::filesystem::path& bin,
+                                     std::uint16_t debugging_port) {
+    ChildOptions options;
+    options.own_process_group = true;
+    options.environment = home_environment(home.string());
+    for (auto& entry : desktop.environment()) options.environment.push_back(entry);
+    const char* path = std::getenv("PATH");
+    options.environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    options.environment.push_back(remote_debugging_entry(debugging_port));
+    return options;
+}
 
 // The application's window, its page driven by data-testid. `options` gives the
 // program's start for a remote debugging port.

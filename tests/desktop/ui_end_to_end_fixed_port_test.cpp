@@ -96,14 +96,8 @@ class EndToEndWorld {
     }
 
     test::ChildOptions app_options(std::uint16_t debugging_port) const {
-        test::ChildOptions options;
-        options.own_process_group = true;  // the web view's helper processes go with it
-        options.environment = test::home_environment(home_.path().string());
-        for (auto& entry : desktop.environment()) options.environment.push_back(entry);
-        const char* path = std::getenv("PATH");
-        options.environment.emplace_back(
-            "PATH", (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-        options.environment.push_back(test::remote_debugging_entry(debugging_port));
+        test::ChildOptions options =
+            test::tray_app_options(home_.path(), desktop, tools_.path() / "bin", debugging_port);
         options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
         options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
                                          service_url_ + "/o/oauth2/v2/auth");
