@@ -2,7 +2,9 @@
 // driven over the web view's remote debugging port: printers come from a
 // private CUPS scheduler, the store's validation refuses a save, and the keys
 // are pressed on the X server as a user would. Nothing answers on the network:
-// the converter setup's connectivity probe goes to a closed loopback port.
+// the converter setup's connectivity probe goes to a closed loopback port, and
+// with a copy of the program's own in place (never run here) the setup fails
+// offline instead of settling for the system's converter.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "desktop/desktop_session.hpp"
 #include "desktop/devtools_client.hpp"
 #include "desktop/driven_window.hpp"
+#include "core/platform/platform_paths.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
@@ -77,6 +80,12 @@ class SignedInDashboard {
         return options;
     }
 
+    bool place_own_converter() const {
+        test::write_text(platform::converter_path(home_.path() / ".local" / "share"),
+                         std::string(1'048'576, 'c'));
+        return true;
+    }
+
     std::string start_account_service() {
         const auto config = home_.path() / "service.json";
         test::write_text(
@@ -105,6 +114,7 @@ class SignedInDashboard {
     test::CupsTestbed cups_{{"A", "B"}};
     test::DesktopSession desktop_;
     test::TempDir home_{"dashboard-home"};
+    bool own_converter_ = place_own_converter();
     StandInBrowsers browsers_;
     // Nothing listens here: the setup's connectivity probe fails at once.
     std::string offline_ = "http://127.0.0.1:" + std::to_string(test::free_loopback_port());

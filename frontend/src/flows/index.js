@@ -34,11 +34,14 @@ export function emptySetupProgress() {
 // succeeded, and stays so while a new run goes on. `state` names what the
 // overview says: operational, setting_up (no usable run yet, one is going),
 // setup_failed (the last run failed) or not_set_up (no run has finished).
+// `printable`: a test page may be asked for. Not while a first run goes on or
+// after a failed one; but with no run at all (a Google sign-in runs none) the
+// print itself finds out whether a converter is there, as it did before.
 export function serviceStatusOf({ setupOutcome, setupProgress }) {
-  if (setupOutcome === 'succeeded') return { active: true, state: 'operational' }
-  if (setupProgress?.isSetupRunning) return { active: false, state: 'setting_up' }
-  if (setupOutcome === 'failed') return { active: false, state: 'setup_failed' }
-  return { active: false, state: 'not_set_up' }
+  if (setupOutcome === 'succeeded') return { active: true, state: 'operational', printable: true }
+  if (setupProgress?.isSetupRunning) return { active: false, state: 'setting_up', printable: false }
+  if (setupOutcome === 'failed') return { active: false, state: 'setup_failed', printable: false }
+  return { active: false, state: 'not_set_up', printable: true }
 }
 
 // Test prints are told apart by their target: a named printer, or the

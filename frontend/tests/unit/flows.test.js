@@ -475,12 +475,12 @@ describe('printing service state from the setup outcome', () => {
   const running = { isSetupRunning: true }
   const idle = { isSetupRunning: false }
   it.each([
-    ['no run yet', '', idle, { active: false, state: 'not_set_up' }],
-    ['the first run going', '', running, { active: false, state: 'setting_up' }],
-    ['the last run failed', 'failed', idle, { active: false, state: 'setup_failed' }],
-    ['a new run after a failure', 'failed', running, { active: false, state: 'setting_up' }],
-    ['the last run succeeded', 'succeeded', idle, { active: true, state: 'operational' }],
-    ['a new run after a success', 'succeeded', running, { active: true, state: 'operational' }],
+    ['no run yet', '', idle, { active: false, state: 'not_set_up', printable: true }],
+    ['the first run going', '', running, { active: false, state: 'setting_up', printable: false }],
+    ['the last run failed', 'failed', idle, { active: false, state: 'setup_failed', printable: false }],
+    ['a new run after a failure', 'failed', running, { active: false, state: 'setting_up', printable: false }],
+    ['the last run succeeded', 'succeeded', idle, { active: true, state: 'operational', printable: true }],
+    ['a new run after a success', 'succeeded', running, { active: true, state: 'operational', printable: true }],
   ])('%s', (_, setupOutcome, setupProgress, status) => {
     expect(serviceStatusOf({ setupOutcome, setupProgress })).toEqual(status)
   })
@@ -492,7 +492,7 @@ describe('printing service state from the setup outcome', () => {
     const first = env.flows.runSetup()
     expect(serviceStatusOf(env.state).state).toBe('setting_up')
     await first
-    expect(serviceStatusOf(env.state)).toEqual({ active: false, state: 'setup_failed' })
+    expect(serviceStatusOf(env.state)).toEqual({ active: false, state: 'setup_failed', printable: false })
     expect(env.state.error).toBe('Setup failed')
     expect(env.state.setupProgress.logs.at(-1)).toEqual({
       timestamp: expect.stringMatching(/^02:03:09\s?PM$/),
@@ -500,7 +500,7 @@ describe('printing service state from the setup outcome', () => {
       failed: true,
     })
     await env.flows.runSetup()
-    expect(serviceStatusOf(env.state)).toEqual({ active: true, state: 'operational' })
+    expect(serviceStatusOf(env.state)).toEqual({ active: true, state: 'operational', printable: true })
     expect(env.state.setupProgress.logs.some((entry) => entry.failed)).toBe(false)
   })
 })
