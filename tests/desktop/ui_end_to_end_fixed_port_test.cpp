@@ -17,6 +17,7 @@
 #include "core/process/process_runner.hpp"
 #include "desktop/desktop_session.hpp"
 #include "desktop/devtools_client.hpp"
+#include "desktop/driven_window.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
@@ -29,9 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using test::DrivenWindow;
+using test::keep_window_picture;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-const fs::path kArtifacts = KORVU_ARTIFACT_DIR;
 
 // Everything one start of the application needs around it.
 class EndToEndWorld {
@@ -94,14 +96,8 @@ class EndToEndWorld {
     }
 
     test::ChildOptions app_options(std::uint16_t debugging_port) const {
-        test::ChildOptions options;
-        options.own_process_group = true;  // the web view's helper processes go with it
-        options.environment = test::home_environment(home_.path().string());
-        for (auto& entry : desktop.environment()) options.environment.push_back(entry);
-        const char* path = std::getenv("PATH");
-        options.environment.emplace_back(
-            "PATH", (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-        options.environment.push_back(test::remote_debugging_entry(debugging_port));
+        test::ChildOptions options =
+            test::tray_app_options(home_.path(), desktop, tools_.path() / "bin", debugging_port);
         options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
         options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
                                          service_url_ + "/o/oauth2/v2/auth");
@@ -123,90 +119,6 @@ class EndToEndWorld {
     std::optional<test::ChildProcess> service_;
     std::string service_url_;
 };
-
-// The application's window, its page driven by data-testid.
-class DrivenWindow {
-  public:
-    explicit DrivenWindow(const EndToEndWorld& world) : port_(test::free_loopback_port()) {
-        app_.emplace(world.app_options(port_));
-        page_ = test::wait_for_app_page(port_);
-        if (page_ && !shown(".app-layout")) page_.reset();
-    }
-
-    bool driven() const { return page_ != nullptr; }
-    std::string errors() { return app_->error_output(); }
-
-    json evaluate(const std::string& script) { return page_->evaluate(script); }
-
-    // An element matching `selector` is there (waiting up to 30 s).
-    bool shown(const std::string& selector) {
-        return test::wait_for([&] {
-            return evaluate("document.querySelector(" + json(selector).dump() + ") !== null") ==
-                   true;
-        });
-    }
-    bool shown_id(const std::string& id) { return shown(by_id(id)); }
-
-    bool click(const std::string& selector) {
-        if (!shown(selector)) return false;
-        return evaluate("(() => { document.querySelector(" + json(selector).dump() +
-                        ").click(); return true })()") == true;
-    }
-    bool click_id(const std::string& id) { return click(by_id(id)); }
-
-    // Types a value into a field as the user would (an input event after it).
-    bool fill_id(const std::string& id, const std::string& value) {
-        if (!shown_id(id)) return false;
-        return evaluate("(() => { const field = document.querySelector(" + json(by_id(id)).dump() +
-                        "); field.value = " + json(value).dump() +
-                        "; field.dispatchEvent(new Event('input', { bubbles: true })); return "
-                        "true })()") == true;
-    }
-
-    std::string text(const std::string& selector) {
-        const json value =
-            evaluate("document.querySelector(" + json(selector).dump() + ")?.innerText ?? ''");
-        return value.is_string() ? value.get<std::string>() : value.dump();
-    }
-
-    // Waits until the element's text contains `part`; answers its last text.
-    std::string wait_for_text(const std::string& id, const std::string& part) {
-        std::string last;
-        test::wait_for([&] {
-            last = text(by_id(id));
-            return last.find(part) != std::string::npos;
-        });
-        return last;
-    }
-
-    bool condition(const std::string& script) {
-        return test::wait_for([&] { return evaluate(script) == true; });
-    }
-
-    static std::string by_id(const std::string& id) { return "[data-testid=\"" + id + "\"]"; }
-
-  private:
-    std::uint16_t port_;
-    std::optional<test::ChildProcess> app_;
-    std::unique_ptr<test::DevToolsPage> page_;
-};
-
-// Keeps the application's window as a picture in the artefacts folder.
-void keep_window_picture(EndToEndWorld& world, const std::string& name) {
-    fs::create_directories(kArtifacts);
-    std::this_thread::sleep_for(1s);  // the page transition ends
-    const auto window = world.desktop.visible_window("korvu-zrb", 1000, 700);
-    ASSERT_TRUE(window.has_value()) << "the window is not shown";
-    const std::string screen = (kArtifacts / (name + "-screen.png")).string();
-    ASSERT_TRUE(world.desktop.screenshot(screen));
-    const std::string crop = std::to_string(window->width) + "x" + std::to_string(window->height) +
-                             "+" + std::to_string(window->x) + "+" + std::to_string(window->y);
-    auto cropped = process::run(
-        "convert", {screen, "-crop", crop, "+repage", (kArtifacts / (name + ".png")).string()},
-        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
-    EXPECT_TRUE(cropped && cropped->success());
-    fs::remove(screen);
-}
 
 // The media box of a PDF's first page in points, asked until cups-pdf has
 // written the file whole.
@@ -242,7 +154,7 @@ json login_answer(const std::string& token) {
 
 TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {
     EndToEndWorld world(json{{"login", json::array({login_answer("token-e2e")})}});
-    DrivenWindow window(world);
+    DrivenWindow window([&](std::uint16_t port) { return world.app_options(port); });
     ASSERT_TRUE(window.driven()) << window.errors();
 
     // The sign-in screen comes from the embedded table alone (the application's
@@ -291,7 +203,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     EXPECT_EQ(window.evaluate("[...document.querySelectorAll('[data-testid=\"printer-card\"]')]"
                               ".map((card) => card.dataset.printer).sort()"),
               json::array({"A", "B"}));
-    keep_window_picture(world, "ui-end-to-end-printers");
+    keep_window_picture(world.desktop, "ui-end-to-end-printers");
 
     // B gets the 80 mm receipt template and is saved.
     const std::string card_b = "[data-testid=\"printer-card\"][data-printer=\"B\"] ";
@@ -339,7 +251,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     ASSERT_TRUE(window.click_id("dashboard-theme"));
     ASSERT_TRUE(window.condition("document.documentElement.classList.contains('dark')"));
     EXPECT_NE(window.text("body").find("الطابعات"), std::string::npos);
-    keep_window_picture(world, "ui-end-to-end-dashboard-ar-dark");
+    keep_window_picture(world.desktop, "ui-end-to-end-dashboard-ar-dark");
 
     // Sign out: the sign-in screen, in the language and theme of the moment.
     ASSERT_TRUE(window.click_id("dashboard-logout"));
@@ -351,7 +263,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
 TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
     EndToEndWorld world(
         json{{"login", json::array({login_answer("token-google")})}, {"googleCode", "g-code-e2e"}});
-    DrivenWindow window(world);
+    DrivenWindow window([&](std::uint16_t port) { return world.app_options(port); });
     ASSERT_TRUE(window.driven()) << window.errors();
 
     ASSERT_TRUE(window.click_id("auth-google"));
@@ -377,13 +289,13 @@ TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
             R"({"auth":"Google","google_code":"g-code-e2e","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
     EXPECT_TRUE(
         test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
-    keep_window_picture(world, "ui-end-to-end-google-dashboard");
+    keep_window_picture(world.desktop, "ui-end-to-end-google-dashboard");
 }
 
 TEST(UiEndToEnd, AGoogleCallbackWithAnotherStateIsRefused) {
     EndToEndWorld world(json{{"login", json::array({login_answer("token-google")})},
                              {"forgeState", "someone-elses-attempt"}});
-    DrivenWindow window(world);
+    DrivenWindow window([&](std::uint16_t port) { return world.app_options(port); });
     ASSERT_TRUE(window.driven()) << window.errors();
 
     ASSERT_TRUE(window.click_id("auth-google"));

@@ -40,3 +40,12 @@ export const EXTENSION_BROWSERS = [
 export function bannerBrowser(status, lastBrowser) {
   return status?.browser_name || lastBrowser
 }
+
+// The overview's words for the printing service, by the state of its
+// converter setup (serviceStatusOf).
+export const SERVICE_STATE_KEYS = {
+  operational: 'dashboard.status.operational',
+  setting_up: 'dashboard.states.setting_up',
+  setup_failed: 'dashboard.states.setup_failed',
+  not_set_up: 'dashboard.states.not_set_up',
+}

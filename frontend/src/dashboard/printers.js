@@ -58,3 +58,13 @@ export function applyTemplate(options, width, height) {
   options.margin_right = '0'
   return options
 }
+
+// What a printer card shows on hover: the whole display name, the queue name
+// when it differs, and the description (a discovered queue's device address),
+// one per line. Long names that share a beginning stay apart this way.
+export function printerHoverText(printer) {
+  const lines = [printer.displayName || printer.name]
+  if (printer.name !== lines[0]) lines.push(printer.name)
+  if (printer.description) lines.push(printer.description)
+  return lines.join('\n')
+}

@@ -29,6 +29,27 @@ export function emptySetupProgress() {
   return { isSetupRunning: false, currentStep: '', progress: 0, logs: [] }
 }
 
+// The printing service needs a converter, which only a setup run that
+// succeeded vouches for: the service is active once the last finished run
+// succeeded, and stays so while a new run goes on. `state` names what the
+// overview says: operational, setting_up (no usable run yet, one is going),
+// setup_failed (the last run failed) or not_set_up (no run has finished).
+// `printable`: a test page may be asked for. Not while a first run goes on or
+// after a failed one; but with no run at all (a Google sign-in runs none) the
+// print itself finds out whether a converter is there, as it did before.
+export function serviceStatusOf({ setupOutcome, setupProgress }) {
+  if (setupOutcome === 'succeeded') return { active: true, state: 'operational', printable: true }
+  if (setupProgress?.isSetupRunning) return { active: false, state: 'setting_up', printable: false }
+  if (setupOutcome === 'failed') return { active: false, state: 'setup_failed', printable: false }
+  return { active: false, state: 'not_set_up', printable: true }
+}
+
+// Test prints are told apart by their target: a named printer, or the
+// default printer when none is given.
+export function testPrintKey(printer) {
+  return printer ? `printer:${printer.name}` : 'default'
+}
+
 // The root's state as a new start of the page finds it.
 export function initialState({ storage, locale }) {
   return {
@@ -40,10 +61,13 @@ export function initialState({ storage, locale }) {
     success: '',
     user: readStoredJson(storage, 'korvuUser') ?? null,
     setupProgress: emptySetupProgress(),
+    // '' until a setup run has finished, then 'succeeded' or 'failed'.
+    setupOutcome: '',
+    // testPrintKey -> { running, kind ('success' or 'error', '' while running), text }
+    testPrints: {},
     extensionStatus: null,
     extensionCheckLoading: false,
     lastBrowser: DEFAULT_BROWSER,
-    serviceStatus: { active: true },
   }
 }
 
@@ -236,17 +260,41 @@ export function createFlows(state, deps) {
     showMessage(translate('auth.messages.password_reset_sent'), 'success')
   }
 
+  // The outcome of a test print also stays with its target (a printer's card,
+  // the open settings dialog) for as long as the message line shows it. Each
+  // print gets a number: only the newest print of a target reports there.
+  let lastTestPrint = 0
+
+  function noteTestPrint(key, entry) {
+    state.testPrints[key] = entry
+    if (entry.running) return
+    setTimeout(() => {
+      if (state.testPrints[key]?.number === entry.number) delete state.testPrints[key]
+    }, MESSAGE_DURATION_MS)
+  }
+
   async function sendTestPrint(printer) {
+    const key = testPrintKey(printer)
+    const number = ++lastTestPrint
     state.loading = true
+    noteTestPrint(key, { number, running: true, kind: '', text: '' })
+    let outcome
     try {
       await invoke('print_html_to_printers', {
         req: { html: TEST_PRINT_HTML, printer_type: 'pos', printers: printer ? [printer] : [] },
       })
-      showMessage(printer ? `Test print sent to ${printer.displayName}!` : 'Test print sent!', 'success')
+      outcome = {
+        kind: 'success',
+        text: printer ? `Test print sent to ${printer.displayName}!` : 'Test print sent!',
+      }
     } catch (failure) {
-      showMessage(`Print failed: ${failureText(failure)}`, 'error')
+      outcome = { kind: 'error', text: `Print failed: ${failureText(failure)}` }
     } finally {
       state.loading = false
+    }
+    showMessage(outcome.text, outcome.kind)
+    if (state.testPrints[key]?.number === number) {
+      noteTestPrint(key, { number, running: false, ...outcome })
     }
   }
 
@@ -263,19 +311,20 @@ export function createFlows(state, deps) {
     showMessage('Signed out', 'success')
   }
 
+  function logTime() {
+    return now().toLocaleTimeString(localeTag(state.currentLocale), {
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+    })
+  }
+
   function recordProgress(payload) {
     const event = readProgressPayload(payload)
     const progress = state.setupProgress
     progress.currentStep = event.step
     progress.progress = event.progress
-    progress.logs.push({
-      timestamp: now().toLocaleTimeString(localeTag(state.currentLocale), {
-        hour: '2-digit',
-        minute: '2-digit',
-        second: '2-digit',
-      }),
-      message: event.message,
-    })
+    progress.logs.push({ timestamp: logTime(), message: event.message })
   }
 
   async function installConverter() {
@@ -289,7 +338,11 @@ export function createFlows(state, deps) {
       await invoke('initialize_korvu_app')
       progress.progress = 100
       progress.currentStep = 'Ready'
-    } catch {
+      state.setupOutcome = 'succeeded'
+    } catch (failure) {
+      // The reason stays in the activity log, marked as the run's failure.
+      progress.logs.push({ timestamp: logTime(), message: failureText(failure), failed: true })
+      state.setupOutcome = 'failed'
       showMessage('Setup failed', 'error')
     } finally {
       progress.isSetupRunning = false

@@ -126,6 +126,15 @@ export const en = {
       downloading_sumatra: 'Downloading SumatraPDF...',
       complete: 'Installation complete and validated.',
     },
+    // The states the dashboard reports beyond its own texts: the printing
+    // service by its converter setup, and a print system that cannot be asked.
+    states: {
+      setting_up: 'Setting up',
+      setup_failed: 'Setup failed',
+      not_set_up: 'Not set up',
+      print_system_unreachable: 'The print system could not be reached.',
+      print_system_hint: 'Check that the printing service (CUPS) is running, then refresh the list.',
+    },
   },
   common: {
     logout: 'Sign out',
@@ -256,6 +265,13 @@ export const ar = {
       downloading_wkhtml: 'جاري تحميل wkhtmltopdf...',
       downloading_sumatra: 'جاري تحميل SumatraPDF...',
       complete: 'اكتمل التثبيت وتم التحقق منه.',
+    },
+    states: {
+      setting_up: 'جارٍ الإعداد',
+      setup_failed: 'فشل الإعداد',
+      not_set_up: 'لم يتم الإعداد',
+      print_system_unreachable: 'تعذّر الوصول إلى نظام الطباعة.',
+      print_system_hint: 'تأكد من أن خدمة الطباعة (CUPS) تعمل، ثم حدّث القائمة.',
     },
   },
   common: {

@@ -17,10 +17,12 @@ function lookUp(language, key, named) {
 }
 
 describe('message catalogue', () => {
-  it('holds the same 88 keys in English and Arabic, each with a text', () => {
+  it('holds the same 88 keys in English and Arabic, each with a text, and the state texts', () => {
     const english = flatten(messages.en)
     const arabic = flatten(messages.ar)
-    expect(english).toHaveLength(88)
+    // The screens' own 88 keys, beside the block of the dashboard's state texts.
+    const stateTexts = english.filter(([key]) => key.startsWith('dashboard.states.'))
+    expect(english.length - stateTexts.length).toBe(88)
     expect(arabic.map(([key]) => key).sort()).toEqual(english.map(([key]) => key).sort())
     for (const [, text] of [...english, ...arabic]) {
       expect(typeof text).toBe('string')

@@ -3,6 +3,7 @@ import {
   applyTemplate,
   defaultOptions,
   normalizePrinter,
+  printerHoverText,
   stringifyOptions,
   QUICK_TEMPLATES,
 } from '../../src/dashboard/printers.js'
@@ -123,5 +124,17 @@ describe('applyTemplate', () => {
       ['pos80', 'dashboard.printers.pos_80mm', 80, 297],
       ['label58', 'dashboard.printers.label_58mm', 58, 297],
     ])
+  })
+})
+
+describe('printerHoverText', () => {
+  const long = 'Warehouse_North_Dock_Label_Printer_Zebra_ZT410'
+  it.each([
+    ['a discovered queue: name and device address', { name: long + '_2', displayName: long + '_2', description: 'ipp://10.0.0.7/ipp/print' }, `${long}_2\nipp://10.0.0.7/ipp/print`],
+    ['a renamed queue also names its queue', { name: 'B', displayName: 'Front Desk', description: 'cups-pdf:/' }, 'Front Desk\nB\ncups-pdf:/'],
+    ['no description', { name: 'B', displayName: 'B' }, 'B'],
+    ['no display name', { name: 'B', displayName: '', description: null }, 'B'],
+  ])('%s', (_, printer, text) => {
+    expect(printerHoverText(printer)).toBe(text)
   })
 })

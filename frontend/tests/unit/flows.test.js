@@ -5,6 +5,8 @@ import {
   generateState,
   initialState,
   readProgressPayload,
+  serviceStatusOf,
+  testPrintKey,
 } from '../../src/flows/index.js'
 import { createCatalogue } from '../../src/i18n/index.js'
 
@@ -466,6 +468,84 @@ describe('converter setup', () => {
     // Once it has ended, a new run installs again.
     await env.flows.runSetup()
     expect(env.commands('initialize_korvu_app')).toHaveLength(2)
+  })
+})
+
+describe('printing service state from the setup outcome', () => {
+  const running = { isSetupRunning: true }
+  const idle = { isSetupRunning: false }
+  it.each([
+    ['no run yet', '', idle, { active: false, state: 'not_set_up', printable: true }],
+    ['the first run going', '', running, { active: false, state: 'setting_up', printable: false }],
+    ['the last run failed', 'failed', idle, { active: false, state: 'setup_failed', printable: false }],
+    ['a new run after a failure', 'failed', running, { active: false, state: 'setting_up', printable: false }],
+    ['the last run succeeded', 'succeeded', idle, { active: true, state: 'operational', printable: true }],
+    ['a new run after a success', 'succeeded', running, { active: true, state: 'operational', printable: true }],
+  ])('%s', (_, setupOutcome, setupProgress, status) => {
+    expect(serviceStatusOf({ setupOutcome, setupProgress })).toEqual(status)
+  })
+
+  it('follows the runs: not operational until one succeeds, the failure and its reason kept', async () => {
+    const answers = [fail('Failed to initialize dependencies: No internet connectivity detected'), null]
+    const env = setUp({ answers: { initialize_korvu_app: () => answers.shift() } })
+    expect(serviceStatusOf(env.state).active).toBe(false)
+    const first = env.flows.runSetup()
+    expect(serviceStatusOf(env.state).state).toBe('setting_up')
+    await first
+    expect(serviceStatusOf(env.state)).toEqual({ active: false, state: 'setup_failed', printable: false })
+    expect(env.state.error).toBe('Setup failed')
+    expect(env.state.setupProgress.logs.at(-1)).toEqual({
+      timestamp: expect.stringMatching(/^02:03:09\s?PM$/),
+      message: 'Failed to initialize dependencies: No internet connectivity detected',
+      failed: true,
+    })
+    await env.flows.runSetup()
+    expect(serviceStatusOf(env.state)).toEqual({ active: true, state: 'operational', printable: true })
+    expect(env.state.setupProgress.logs.some((entry) => entry.failed)).toBe(false)
+  })
+})
+
+describe('test print outcome by target', () => {
+  beforeEach(() => vi.useFakeTimers())
+  afterEach(() => vi.useRealTimers())
+
+  it.each([
+    ['the default printer', undefined, null, { kind: 'success', text: 'Test print sent!' }],
+    ['a printer', PRINTER, null, { kind: 'success', text: 'Test print sent to Front Desk!' }],
+    ['a printer that fails', PRINTER, 'Printer A is stopped', { kind: 'error', text: 'Print failed: Printer A is stopped' }],
+  ])('notes the run on %s: busy, then its outcome for 5000 ms', async (_, printer, failure, outcome) => {
+    const run = deferred()
+    const env = setUp({ answers: { print_html_to_printers: run.promise } })
+    const key = testPrintKey(printer)
+    const printing = env.flows.sendTestPrint(printer)
+    expect(env.state.testPrints[key]).toMatchObject({ running: true, text: '' })
+    if (failure) run.resolve(fail(failure))
+    else run.resolve(null)
+    await printing
+    expect(env.state.testPrints[key]).toMatchObject({ running: false, ...outcome })
+    expect(Object.keys(env.state.testPrints)).toEqual([key])
+    vi.advanceTimersByTime(4999)
+    expect(env.state.testPrints[key]).toBeDefined()
+    vi.advanceTimersByTime(1)
+    expect(env.state.testPrints[key]).toBeUndefined()
+  })
+
+  it('keeps the newest print of a target: an older one that ends later does not report there', async () => {
+    const older = deferred()
+    const newer = deferred()
+    const answers = [older.promise, newer.promise]
+    const env = setUp({ answers: { print_html_to_printers: () => answers.shift() } })
+    const key = testPrintKey(PRINTER)
+    const first = env.flows.sendTestPrint(PRINTER)
+    const second = env.flows.sendTestPrint(PRINTER)
+    newer.resolve(fail('Printer A is stopped'))
+    await second
+    older.resolve(null)
+    await first
+    expect(env.state.testPrints[key]).toMatchObject({ running: false, kind: 'error', text: 'Print failed: Printer A is stopped' })
+    // The message line still shows whichever ended last.
+    expect(env.state.success).toBe('Test print sent to Front Desk!')
+    expect(testPrintKey({ name: '' })).not.toBe(testPrintKey())
   })
 })
 

@@ -59,9 +59,11 @@ std::vector<PrinterInfo> load_printer_configs(const AppHandle& app) {
     return std::move(*saved);
 }
 
-std::vector<PrinterInfo> get_configured_printers(const AppHandle& app) {
+Result<std::vector<PrinterInfo>> list_configured_printers(const AppHandle& app) {
+    auto listed = list_printers();
+    if (!listed) return failure(listed.error());
+    std::vector<PrinterInfo> printers = std::move(*listed);
     const std::vector<PrinterInfo> saved = load_printer_configs(app);
-    std::vector<PrinterInfo> printers = get_printers();
     for (PrinterInfo& printer : printers) {
         auto entry = std::find_if(saved.begin(), saved.end(), [&](const PrinterInfo& candidate) {
             return candidate.name == printer.name;
@@ -71,6 +73,10 @@ std::vector<PrinterInfo> get_configured_printers(const AppHandle& app) {
         if (!entry->displayName.empty()) printer.displayName = entry->displayName;
     }
     return printers;
+}
+
+std::vector<PrinterInfo> get_configured_printers(const AppHandle& app) {
+    return list_configured_printers(app).value_or(std::vector<PrinterInfo>{});
 }
 
 Result<std::vector<PrinterInfo>> save_printer_config(const AppHandle& app, PrinterInfo printer) {

@@ -19,7 +19,11 @@ std::vector<PrinterInfo> load_printer_configs(const AppHandle& app);
 
 // The discovered printers, in discovery order, each with the page settings of
 // the first saved entry of the same name (and its displayName unless that is
-// empty). Never fails.
+// empty). Fails as list_printers does when the print system cannot be asked.
+Result<std::vector<PrinterInfo>> list_configured_printers(const AppHandle& app);
+
+// list_configured_printers with a failed listing as an empty list, as the
+// bridge answers. Never fails.
 std::vector<PrinterInfo> get_configured_printers(const AppHandle& app);
 
 // Validates `printer`, then stores it in place of the first saved entry of the

@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kDevicePrefix = "device for ";
 constexpr std::string_view kDefaultMarker = "system default destination";
 constexpr std::string_view kDefaultMarkerWithColon = "system default destination:";
+// What `lpstat -v` says, failing, when the scheduler has no queues at all.
+constexpr std::string_view kNoDestinations = "No destinations added";
 
 // Calls `visit` with each line of `text`: split at line feeds, a carriage return
 // just before a line feed dropped with it, a last unterminated line included.
@@ -33,6 +35,21 @@ void for_each_line(std::string_view text, Visit visit) {
 std::optional<std::string> lpstat_output(const Result<process::Outcome>& outcome) {
     if (!outcome || !outcome->success()) return std::nullopt;
     return utf8_lossy(outcome->output);
+}
+
+// What `lpstat -v` answers: its output to parse, an empty text for a scheduler
+// without queues, or why the queues could not be listed.
+Result<std::string> listing_of(const Result<process::Outcome>& outcome) {
+    if (!outcome) return failure("Failed to run lpstat: " + outcome.error());
+    if (outcome->success()) return utf8_lossy(outcome->output);
+    const std::string said(trim_unicode_whitespace(utf8_lossy(outcome->error)));
+    if (said.find(kNoDestinations) != std::string::npos) return std::string();
+    if (!said.empty()) return failure(said.substr(0, said.find('\n')));
+    if (outcome->signal) {
+        return failure("lpstat -v was ended by signal " + std::to_string(*outcome->signal));
+    }
+    return failure("lpstat -v exited with status " +
+                   std::to_string(outcome->exit_status.value_or(-1)));
 }
 
 }  // namespace
@@ -94,7 +111,7 @@ void mark_default(std::vector<PrinterInfo>& printers, std::string_view destinati
     }
 }
 
-std::vector<PrinterInfo> get_printers() {
+Result<std::vector<PrinterInfo>> list_printers() {
     // Both questions are asked at once; each answer is used as if they had run
     // one after the other. A scheduler that does not answer would hold `lpstat`
     // for minutes: a run past its time limit is stopped and counts as failed.
@@ -115,13 +132,18 @@ std::vector<PrinterInfo> get_printers() {
         }
     }
 
-    std::vector<PrinterInfo> printers;
-    if (auto listing = lpstat_output(outcomes[0])) printers = parse_device_lines(*listing);
+    auto listed = listing_of(outcomes[0]);
+    if (!listed) return failure(listed.error());
+    std::vector<PrinterInfo> printers = parse_device_lines(*listed);
     if (auto output = lpstat_output(outcomes[1])) {
         if (auto destination = parse_default_destination(*output))
             mark_default(printers, *destination);
     }
     return printers;
+}
+
+std::vector<PrinterInfo> get_printers() {
+    return list_printers().value_or(std::vector<PrinterInfo>{});
 }
 
 }  // namespace korvu

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/result.hpp"
 #include "core/records/printer_records.hpp"
 
 namespace korvu {
@@ -20,11 +21,20 @@ std::optional<std::string> parse_default_destination(std::string_view lpstat_d_o
 // Marks every printer whose name equals `destination` as the default.
 void mark_default(std::vector<PrinterInfo>& printers, std::string_view destination);
 
-// The machine's print queues, asked afresh from `lpstat`. Never fails: a tool
-// that cannot run, fails or passes settings::print_system_timeout() (it is then
-// killed; each such run writes "❌ lpstat timed out after <ms> ms
-// (KORVU_PRINT_SYSTEM_TIMEOUT_MS)" to standard error) gives fewer printers or
-// no default mark.
+// The machine's print queues, asked afresh from `lpstat` (both runs at once, on
+// the caller's thread). Fails when the queues cannot be listed: `lpstat -v`
+// cannot be started ("Failed to run lpstat: " and the system's error text, or
+// its time-out text when it passes settings::print_system_timeout(); it is then
+// killed, and "❌ lpstat timed out after <ms> ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)"
+// goes to standard error) or ends in failure for any reason but an empty list
+// (its own error line, such as "lpstat: Scheduler is not running.", or how it
+// ended). `lpstat -v` also fails on a scheduler without queues; its "No
+// destinations added" answer is the empty list. A failed default query only
+// leaves no default mark.
+Result<std::vector<PrinterInfo>> list_printers();
+
+// list_printers with every failure folded into an empty list, as the bridge
+// answers: never fails.
 std::vector<PrinterInfo> get_printers();
 
 }  // namespace korvu

@@ -6,12 +6,19 @@
 
 namespace korvu::commands {
 
+// The two lists fail with the listing's error when the print system cannot be
+// asked, so the page can tell a stopped scheduler from a machine without
+// printers (the bridge answers an empty list instead).
 void handle_get_printers(const CommandCall&, Responder respond) {
-    respond(success_answer(serialize_printer_list(get_printers())));
+    auto printers = list_printers();
+    if (!printers) return respond(failure_answer(printers.error()));
+    respond(success_answer(serialize_printer_list(*printers)));
 }
 
 void handle_get_configured_printers(const CommandCall& call, Responder respond) {
-    respond(success_answer(serialize_printer_list(get_configured_printers(call.app))));
+    auto printers = list_configured_printers(call.app);
+    if (!printers) return respond(failure_answer(printers.error()));
+    respond(success_answer(serialize_printer_list(*printers)));
 }
 
 void handle_save_printer_config(const CommandCall& call, Responder respond) {

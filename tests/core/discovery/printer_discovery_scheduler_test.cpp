@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "core/discovery/printer_discovery.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/noted_processes.hpp"
@@ -101,6 +105,86 @@ TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
     // The scheduler goes on; the next call (with the default limit) is answered in full.
     limit.reset();
     EXPECT_EQ(get_printers().size(), 2u);
+}
+
+// A stand-in lpstat on PATH: `listing` is the shell text run for "-v"; "-d"
+// names A as the default.
+class StandInLpstat {
+  public:
+    explicit StandInLpstat(const std::string& listing) {
+        const auto script = bin_ / "lpstat";
+        std::FILE* file = std::fopen(script.c_str(), "w");
+        const std::string text = "#!/bin/sh\nif [ \"$1\" = -v ]; then " + listing +
+                                 "; fi\necho 'system default destination: A'\n";
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    std::string path() const { return bin_.path().string() + ":/usr/bin:/bin"; }
+
+  private:
+    test::TempDir bin_;
+};
+
+// When the queues cannot be listed, list_printers says why, while get_printers
+// (what the bridge answers) folds it into an empty list as before.
+TEST(ListPrinters, ReportsWhyTheQueuesCouldNotBeListed) {
+    struct Case {
+        const char* what;
+        std::string listing;  // the stand-in's -v; empty: the real lpstat
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the real lpstat with no scheduler behind CUPS_SERVER", "",
+         "lpstat: Scheduler is not running."},
+        {"a failure with several lines of error output",
+         "echo 'device for A: x'; echo 'lpstat: Bad file descriptor' >&2; echo more >&2; exit 1",
+         "lpstat: Bad file descriptor"},
+        {"a failure that says nothing", "exit 3", "lpstat -v exited with status 3"},
+        {"a run ended by a signal", "kill -TERM $$", "lpstat -v was ended by signal 15"},
+    };
+    test::TempDir nothing("no-scheduler");
+    test::ScopedEnv server("CUPS_SERVER", (nothing / "cups.sock").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<StandInLpstat> stand_in;
+        std::optional<test::ScopedEnv> path;
+        if (!c.listing.empty()) {
+            stand_in.emplace(c.listing);
+            path.emplace("PATH", stand_in->path());
+        }
+        const auto listed = list_printers();
+        ASSERT_FALSE(listed.has_value());
+        EXPECT_EQ(listed.error(), c.expected);
+        EXPECT_TRUE(get_printers().empty());
+    }
+}
+
+TEST(ListPrinters, NoLpstatOnThePathIsAFailureToRunIt) {
+    test::TempDir empty_bin;
+    test::ScopedEnv path("PATH", empty_bin.path().string());
+    const auto listed = list_printers();
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_TRUE(listed.error().starts_with("Failed to run lpstat: ")) << listed.error();
+    EXPECT_NE(listed.error().find("(os error 2)"), std::string::npos) << listed.error();
+}
+
+// A scheduler without queues makes lpstat -v fail as well, but that is an
+// empty list, not an unreachable print system.
+TEST(ListPrinters, AReachableSchedulerWithoutQueuesIsAnEmptyList) {
+    test::CupsTestbed scheduler({});
+    const auto listed = list_printers();
+    ASSERT_TRUE(listed.has_value()) << listed.error();
+    EXPECT_TRUE(listed->empty());
+}
+
+TEST(ListPrinters, ListsAndMarksLikeGetPrinters) {
+    test::CupsTestbed scheduler({"A", "B"});
+    const auto listed = list_printers();
+    ASSERT_TRUE(listed.has_value()) << listed.error();
+    EXPECT_EQ(*listed, get_printers());
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_TRUE((*listed)[0].is_default);
 }
 
 }  // namespace

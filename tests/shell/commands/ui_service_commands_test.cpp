@@ -114,6 +114,19 @@ TEST_F(ServiceCommands, PrinterListsInDeclarationOrder) {
     EXPECT_EQ(configured[1]["options"]["width"], "80");
 }
 
+// A stopped scheduler is not a machine without printers: both lists fail with
+// lpstat's own reason, while the bridge's list stays empty as it answers.
+TEST_F(ServiceCommands, PrinterListsFailWithTheReasonWhenThePrintSystemCannotBeAsked) {
+    test::TempDir nothing("no-scheduler");
+    test::ScopedEnv server("CUPS_SERVER", (nothing / "cups.sock").string());
+    for (const char* command : {"get_printers", "get_configured_printers"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(calls_.text(command).answer(),
+                  (UiAnswer{false, json_string("lpstat: Scheduler is not running.")}));
+    }
+    EXPECT_TRUE(get_configured_printers(calls_.app()).empty());
+}
+
 TEST_F(ServiceCommands, SaveFailuresAreTheStoresTextUnchanged) {
     auto printer = *printer_info_from_value(nlohmann::json::parse(kPrinterA));
     printer.options.zoom = "abc";

@@ -1,0 +1,136 @@
+#pragma once
+
+// A start of the tray application whose page is driven by data-testid over the
+// web view's remote debugging port, and pictures of its window kept in the
+// artefacts folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/process/process_runner.hpp"
+#include "desktop/desktop_session.hpp"
+#include "desktop/devtools_client.hpp"
+#include "support/child_process.hpp"
+#include "support/wait_for.hpp"
+
+namespace korvu::test {
+
+// A start of the tray application with `home` as its home folder on `desktop`,
+// `bin` first on PATH (stand-ins of the programs it starts) and the web view's
+// remote debugging on `debugging_port`; in a process group of its own, so the
+// web view's helper processes end with it.
+inline ChildOptions tray_app_options(const std::filesystem::path& home,
+                                     const DesktopSession& desktop,
+                                     const std::filesystem::path& bin,
+                                     std::uint16_t debugging_port) {
+    ChildOptions options;
+    options.own_process_group = true;
+    options.environment = home_environment(home.string());
+    for (auto& entry : desktop.environment()) options.environment.push_back(entry);
+    const char* path = std::getenv("PATH");
+    options.environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    options.environment.push_back(remote_debugging_entry(debugging_port));
+    return options;
+}
+
+// The application's window, its page driven by data-testid. `options` gives the
+// program's start for a remote debugging port.
+class DrivenWindow {
+  public:
+    explicit DrivenWindow(const std::function<ChildOptions(std::uint16_t)>& options)
+        : port_(free_loopback_port()) {
+        app_.emplace(options(port_));
+        page_ = wait_for_app_page(port_);
+        if (page_ && !shown(".app-layout")) page_.reset();
+    }
+
+    bool driven() const { return page_ != nullptr; }
+    std::string errors() { return app_->error_output(); }
+
+    nlohmann::json evaluate(const std::string& script) { return page_->evaluate(script); }
+
+    // An element matching `selector` is there (waiting up to 30 s).
+    bool shown(const std::string& selector) {
+        return wait_for([&] {
+            return evaluate("document.querySelector(" + nlohmann::json(selector).dump() +
+                            ") !== null") == true;
+        });
+    }
+    bool shown_id(const std::string& id) { return shown(by_id(id)); }
+
+    bool click(const std::string& selector) {
+        if (!shown(selector)) return false;
+        return evaluate("(() => { document.querySelector(" + nlohmann::json(selector).dump() +
+                        ").click(); return true })()") == true;
+    }
+    bool click_id(const std::string& id) { return click(by_id(id)); }
+
+    // Types a value into a field as the user would (an input event after it).
+    bool fill_id(const std::string& id, const std::string& value) {
+        if (!shown_id(id)) return false;
+        return evaluate("(() => { const field = document.querySelector(" +
+                        nlohmann::json(by_id(id)).dump() +
+                        "); field.value = " + nlohmann::json(value).dump() +
+                        "; field.dispatchEvent(new Event('input', { bubbles: true })); return "
+                        "true })()") == true;
+    }
+
+    std::string text(const std::string& selector) {
+        const nlohmann::json value = evaluate(
+            "document.querySelector(" + nlohmann::json(selector).dump() + ")?.innerText ?? ''");
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    }
+
+    // Waits until the element's text contains `part`; answers its last text.
+    std::string wait_for_text(const std::string& id, const std::string& part) {
+        std::string last;
+        wait_for([&] {
+            last = text(by_id(id));
+            return last.find(part) != std::string::npos;
+        });
+        return last;
+    }
+
+    bool condition(const std::string& script) {
+        return wait_for([&] { return evaluate(script) == true; });
+    }
+
+    static std::string by_id(const std::string& id) { return "[data-testid=\"" + id + "\"]"; }
+
+  private:
+    std::uint16_t port_;
+    std::optional<ChildProcess> app_;
+    std::unique_ptr<DevToolsPage> page_;
+};
+
+// Keeps the application's window (1000x700 on `desktop`) as a picture in the
+// artefacts folder.
+inline void keep_window_picture(const DesktopSession& desktop, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path artifacts = KORVU_ARTIFACT_DIR;
+    fs::create_directories(artifacts);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the page transition ends
+    const auto window = desktop.visible_window("korvu-zrb", 1000, 700);
+    ASSERT_TRUE(window.has_value()) << "the window is not shown";
+    const std::string screen = (artifacts / (name + "-screen.png")).string();
+    ASSERT_TRUE(desktop.screenshot(screen));
+    const std::string crop = std::to_string(window->width) + "x" + std::to_string(window->height) +
+                             "+" + std::to_string(window->x) + "+" + std::to_string(window->y);
+    auto cropped = process::run(
+        "convert", {screen, "-crop", crop, "+repage", (artifacts / (name + ".png")).string()},
+        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
+    EXPECT_TRUE(cropped && cropped->success());
+    fs::remove(screen);
+}
+
+}  // namespace korvu::test
