@@ -2,11 +2,10 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <optional>
-
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/discovery/printer_discovery.hpp"
