@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -48,6 +49,13 @@ CupsTestbed::~CupsTestbed() {
     } else {
         ::unsetenv("CUPS_SERVER");
     }
+}
+
+pid_t CupsTestbed::pid() const {
+    std::ifstream file(folder_.path() / "cupsd.pid");
+    pid_t pid = -1;
+    file >> pid;
+    return file ? pid : -1;
 }
 
 std::filesystem::path CupsTestbed::pdf_folder(const std::string& queue) const {

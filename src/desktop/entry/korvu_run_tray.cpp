@@ -48,7 +48,7 @@ void require_display() {
 // lines unless the user asks for the engine's through QT_LOGGING_RULES.
 void quiet_web_engine_set_up_dump() {
     if (std::getenv("QT_LOGGING_RULES") != nullptr) return;
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.*=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ MainWindow::MainWindow(const WindowSettings& settings, WindowEventListener liste
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    // Focusing the window focuses its page.
+    setFocusProxy(view_);
     if (!settings.page_zoom_hotkeys) {
         // The web view renders into a child widget made when the page starts;
         // its zoom gestures are filtered wherever they arrive.

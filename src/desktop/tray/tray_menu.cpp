@@ -13,6 +13,7 @@ void handle_tray_menu_event(DesktopApplication& app, const std::string& item_id)
         window->show();
         window->raise();
         window->activateWindow();
+        window->setFocus(Qt::ActiveWindowFocusReason);
     }
     // "settings" and any other item: nothing.
 }
