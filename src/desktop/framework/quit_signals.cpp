@@ -41,6 +41,9 @@ void quit_on_termination_signals(std::function<void()> quit, QObject* owner) {
                          char bytes[16];
                          while (::read(read_end, bytes, sizeof bytes) > 0) {
                          }
+                         // A second signal while the program ends ends it at once.
+                         ::signal(SIGTERM, SIG_DFL);
+                         ::signal(SIGINT, SIG_DFL);
                          quit();
                      });
     struct sigaction action {};
