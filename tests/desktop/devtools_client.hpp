@@ -74,12 +74,20 @@ class DevToolsPage {
     // Evaluates `expression` in the page, awaiting a promise; answers the value
     // (returned by value) or a description of the exception.
     nlohmann::json evaluate(const std::string& expression) {
+        const nlohmann::json result =
+            call("Runtime.evaluate",
+                 {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}});
+        if (result.contains("exceptionDetails")) {
+            return {{"exception", result["exceptionDetails"]}};
+        }
+        return result.value("result", nlohmann::json::object()).value("value", nlohmann::json());
+    }
+
+    // Calls a method of the protocol (such as "Page.reload") and answers its
+    // result object.
+    nlohmann::json call(const std::string& method, const nlohmann::json& params) {
         const int id = ++next_id_;
-        nlohmann::json message = {
-            {"id", id},
-            {"method", "Runtime.evaluate"},
-            {"params",
-             {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}}};
+        nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
         stream_->text(true);
         stream_->write(boost::asio::buffer(message.dump()));
         for (;;) {
@@ -90,10 +98,7 @@ class DevToolsPage {
                 std::chrono::seconds(60));
             auto reply = nlohmann::json::parse(boost::beast::buffers_to_string(buffer.data()));
             if (!reply.contains("id") || reply["id"] != id) continue;  // an event
-            if (reply["result"].contains("exceptionDetails")) {
-                return {{"exception", reply["result"]["exceptionDetails"]}};
-            }
-            return reply["result"]["result"].value("value", nlohmann::json());
+            return reply.value("result", nlohmann::json::object());
         }
     }
 

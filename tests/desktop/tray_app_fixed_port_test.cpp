@@ -10,6 +10,7 @@
 #include "bridge/websocket/ws_test_client.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "desktop/desktop_session.hpp"
+#include "desktop/tray_menu_driver.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/temp_dir.hpp"
@@ -29,47 +30,6 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
-}
-
-// The number of distinct colours inside a box of a screenshot.
-int colours_in(const std::string& png, const test::WindowBox& box) {
-    auto outcome =
-        process::run("convert",
-                     {png, "-crop",
-                      std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
-                          std::to_string(box.x) + "+" + std::to_string(box.y),
-                      "-format", "%k", "info:"},
-                     {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
-    if (!outcome || !outcome->success()) return 0;
-    return std::stoi(outcome->output);
-}
-
-// Chooses an item of the tray menu: a left click on the tray icon (the only
-// icon in the tray host's panel) opens the menu, then a click on the item by
-// its place (Open App, Settings, Quit).
-void choose_tray_item(test::DesktopSession& desktop, int index) {
-    const auto panels = desktop.find_windows("^panel$");
-    ASSERT_FALSE(panels.empty()) << "no tray host";
-    const test::WindowBox& panel = panels.front();
-    desktop.click(panel.x + panel.width / 2, panel.y + panel.height / 2);
-    // The popup menu: a small viewable window other than the tray host's (its
-    // name is not always set by the time it shows).
-    std::optional<test::WindowBox> menu;
-    ASSERT_TRUE(test::wait_for([&] {
-        for (const auto& box : desktop.all_windows()) {
-            if (box.width >= 50 && box.width < 400 && box.height >= 30 && box.height < 200 &&
-                box.x > panel.x - 400 && box.y < panel.y + 200 &&
-                desktop.viewable(std::to_string(box.id))) {
-                menu = box;
-            }
-        }
-        return menu.has_value();
-    })) << "the menu did not open"
-        << (desktop.screenshot(KORVU_ARTIFACT_DIR "/tray-menu-missing.png") ? " (screenshot kept)"
-                                                                            : "");
-    desktop.click(menu->x + menu->width / 2, menu->y + menu->height * (2 * index + 1) / 6);
-    test::wait_for([&] { return !desktop.viewable(std::to_string(menu->id)); },
-                   std::chrono::seconds(5));
 }
 
 TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
@@ -127,7 +87,7 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
     std::filesystem::create_directories(artifacts);
     const std::string shot = (artifacts / "tray-window.png").string();
     ASSERT_TRUE(test::wait_for(
-        [&] { return desktop.screenshot(shot) && colours_in(shot, *window) > 2; }, 30s))
+        [&] { return desktop.screenshot(shot) && test::colours_in(shot, *window) > 2; }, 30s))
         << "the window stayed blank; see " << shot;
 
     // Closing hides the window and notifies, every time; Open App shows it again.
@@ -140,7 +100,7 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
         EXPECT_TRUE(test::wait_for([&] {
             return count_of(desktop.notifications(), "member=Notify") == std::size_t(close);
         })) << desktop.notifications();
-        choose_tray_item(desktop, 0);  // Open App
+        test::choose_tray_item(desktop, 0);  // Open App
         ASSERT_TRUE(test::wait_for([&] {
             window = desktop.visible_window("korvu-zrb", 1000, 700);
             return window.has_value();
@@ -151,10 +111,10 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
     EXPECT_EQ(count_of(notes, "string \"App is now running in the system tray.\""), 2u) << notes;
 
     // Settings does nothing; Quit ends the process with status 0.
-    choose_tray_item(desktop, 1);
+    test::choose_tray_item(desktop, 1);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(desktop.visible_window("korvu-zrb", 1000, 700).has_value());
-    choose_tray_item(desktop, 2);
+    test::choose_tray_item(desktop, 2);
     const test::ChildExit exit = app.wait(30s);
     EXPECT_FALSE(exit.timed_out);
     EXPECT_EQ(exit.status, 0) << app.error_output();

@@ -15,9 +15,7 @@
 
 #include "core/platform/platform_paths.hpp"
 #include "core/process/process_runner.hpp"
-#include "desktop/desktop_session.hpp"
-#include "desktop/devtools_client.hpp"
-#include "desktop/driven_window.hpp"
+#include "desktop/end_to_end_world.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
@@ -31,94 +29,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using test::DrivenWindow;
+using test::EndToEndWorld;
 using test::keep_window_picture;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-
-// Everything one start of the application needs around it.
-class EndToEndWorld {
-  public:
-    explicit EndToEndWorld(const json& service_config) {
-        // The converter: the system's wkhtmltopdf behind a script large enough
-        // for the setup to keep it as an installed copy.
-        const fs::path converter = platform::converter_path(home_.path() / ".local/share");
-        test::install_real_converter(converter, 1 << 20);
-
-        // The user's browser: notes each address, then follows it in the background.
-        fs::create_directories(tools_.path() / "bin");
-        for (const char* name : {"xdg-open", "google-chrome"}) {
-            const fs::path program = tools_.path() / "bin" / name;
-            test::write_text(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
-                                          opened_file().string() +
-                                          "'\ncurl -sL -o /dev/null --max-time 30 \"$1\" &\n");
-            fs::permissions(program, fs::perms::owner_all);
-        }
-
-        const fs::path config = tools_.path() / "service.json";
-        test::write_text(config, service_config.dump());
-        test::ChildOptions options;
-        options.program = "/usr/bin/node";
-        options.arguments = {KORVU_SOURCE_DIR "/frontend/tests/support/account-service.js",
-                             config.string(), requests_file().string()};
-        service_.emplace(options);
-        std::string output;
-        test::wait_for([&] {
-            output += service_->unread_output();
-            return output.find('\n') != std::string::npos;
-        });
-        service_url_ = "http://127.0.0.1:" + output.substr(0, output.find('\n'));
-    }
-
-    const std::string& service_url() const { return service_url_; }
-    fs::path config_folder() const { return home_.path() / ".config/korvu-zrb"; }
-    fs::path opened_file() const { return tools_.path() / "opened.txt"; }
-    fs::path requests_file() const { return tools_.path() / "requests.jsonl"; }
-
-    // The addresses the stand-in browser was asked to open.
-    std::vector<std::string> opened() const {
-        std::vector<std::string> lines;
-        std::istringstream in(test::read_text(opened_file()));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-    // The sign-in requests the account service received, as JSON bodies.
-    std::vector<std::string> login_bodies() const {
-        std::vector<std::string> bodies;
-        std::istringstream in(test::read_text(requests_file()));
-        for (std::string line; std::getline(in, line);) {
-            const json entry = json::parse(line);
-            if (entry["method"] == "POST" && entry["path"] == "/api/v1/login") {
-                bodies.push_back(entry["body"]);
-            }
-        }
-        return bodies;
-    }
-
-    test::ChildOptions app_options(std::uint16_t debugging_port) const {
-        test::ChildOptions options =
-            test::tray_app_options(home_.path(), desktop, tools_.path() / "bin", debugging_port);
-        options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
-        options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
-                                         service_url_ + "/o/oauth2/v2/auth");
-        options.environment.emplace_back("KORVU_GOOGLE_CLIENT_ID", "e2e-client.example.test");
-        options.environment.emplace_back("KORVU_CONNECTIVITY_URLS", service_url_ + "/online");
-        options.environment.emplace_back("KORVU_CONVERTER_URL",
-                                         service_url_ + "/downloads/wkhtmltopdf");
-        options.environment.emplace_back("KORVU_EXTENSION_STORE_CHROME_URL",
-                                         service_url_ + "/store/chrome");
-        return options;
-    }
-
-    test::CupsTestbed cups{{"A", "B"}};
-    test::DesktopSession desktop;
-
-  private:
-    test::TempDir home_{"ui-e2e-home"};
-    test::TempDir tools_{"ui-e2e-tools"};
-    std::optional<test::ChildProcess> service_;
-    std::string service_url_;
-};
 
 // The media box of a PDF's first page in points, asked until cups-pdf has
 // written the file whole.
@@ -154,7 +68,7 @@ json login_answer(const std::string& token) {
 
 TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {
     EndToEndWorld world(json{{"login", json::array({login_answer("token-e2e")})}});
-    DrivenWindow window([&](std::uint16_t port) { return world.app_options(port); });
+    DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
     // The sign-in screen comes from the embedded table alone (the application's
@@ -203,7 +117,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     EXPECT_EQ(window.evaluate("[...document.querySelectorAll('[data-testid=\"printer-card\"]')]"
                               ".map((card) => card.dataset.printer).sort()"),
               json::array({"A", "B"}));
-    keep_window_picture(world.desktop, "ui-end-to-end-printers");
+    keep_window_picture(world, "ui-end-to-end-printers");
 
     // B gets the 80 mm receipt template and is saved.
     const std::string card_b = "[data-testid=\"printer-card\"][data-printer=\"B\"] ";
@@ -251,7 +165,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
     ASSERT_TRUE(window.click_id("dashboard-theme"));
     ASSERT_TRUE(window.condition("document.documentElement.classList.contains('dark')"));
     EXPECT_NE(window.text("body").find("الطابعات"), std::string::npos);
-    keep_window_picture(world.desktop, "ui-end-to-end-dashboard-ar-dark");
+    keep_window_picture(world, "ui-end-to-end-dashboard-ar-dark");
 
     // Sign out: the sign-in screen, in the language and theme of the moment.
     ASSERT_TRUE(window.click_id("dashboard-logout"));
@@ -263,7 +177,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
 TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
     EndToEndWorld world(
         json{{"login", json::array({login_answer("token-google")})}, {"googleCode", "g-code-e2e"}});
-    DrivenWindow window([&](std::uint16_t port) { return world.app_options(port); });
+    DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
     ASSERT_TRUE(window.click_id("auth-google"));
@@ -289,13 +203,13 @@ TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
             R"({"auth":"Google","google_code":"g-code-e2e","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
     EXPECT_TRUE(
         test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
-    keep_window_picture(world.desktop, "ui-end-to-end-google-dashboard");
+    keep_window_picture(world, "ui-end-to-end-google-dashboard");
 }
 
 TEST(UiEndToEnd, AGoogleCallbackWithAnotherStateIsRefused) {
     EndToEndWorld world(json{{"login", json::array({login_answer("token-google")})},
                              {"forgeState", "someone-elses-attempt"}});
-    DrivenWindow window([&](std::uint16_t port) { return world.app_options(port); });
+    DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
     ASSERT_TRUE(window.click_id("auth-google"));

@@ -28,10 +28,4 @@ inline bool request_window_close(const std::string& display, unsigned long windo
 
 }  // namespace korvu::test
 
-#undef Status
-#undef Bool
-#undef None
-#undef True
-#undef False
-#undef Success
-#undef Always
+#include "desktop/xlib_macros_end.hpp"

@@ -41,13 +41,6 @@ CupsTestbed::CupsTestbed(const std::vector<std::string>& queues) : folder_("cups
     ::setenv("CUPS_SERVER", socket_.c_str(), 1);
 }
 
-int CupsTestbed::scheduler_pid() const {
-    std::ifstream file(folder_.path() / "cupsd.pid");
-    int pid = -1;
-    file >> pid;
-    return pid;
-}
-
 CupsTestbed::~CupsTestbed() {
     (void)process::run(script(), {"stop", folder_.path().string()},
                        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
@@ -56,6 +49,13 @@ CupsTestbed::~CupsTestbed() {
     } else {
         ::unsetenv("CUPS_SERVER");
     }
+}
+
+pid_t CupsTestbed::pid() const {
+    std::ifstream file(folder_.path() / "cupsd.pid");
+    pid_t pid = -1;
+    file >> pid;
+    return file ? pid : -1;
 }
 
 std::filesystem::path CupsTestbed::pdf_folder(const std::string& queue) const {

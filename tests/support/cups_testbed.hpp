@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,8 +22,9 @@ class CupsTestbed {
 
     // The scheduler's socket, the value for CUPS_SERVER.
     const std::string& socket() const { return socket_; }
-    // The scheduler's process id (to stop and continue it: SIGSTOP, SIGCONT).
-    int scheduler_pid() const;
+    // The scheduler's process id (from its pid file), for a test that stops
+    // and continues it; -1 when the file cannot be read.
+    pid_t pid() const;
     // The scheduler's page log: one line per finished job.
     std::filesystem::path page_log() const { return folder_.path() / "log" / "page_log"; }
     // The folder cups-pdf writes the jobs of `queue` into.

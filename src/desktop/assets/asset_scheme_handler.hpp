@@ -22,7 +22,10 @@ QUrl app_start_url();
 
 // Answers every request of the scheme from the asset table: the file's bytes
 // with the content type of its extension; "/" is the start page; any other path
-// that is not a key, or another host, fails with UrlNotFound (a 404).
+// that is not a key, or another host, fails with UrlNotFound (a 404). An HTML
+// page's style sheet links get a query of that load of their own, so a reload
+// parses its style sheet afresh instead of reusing the cached one (which hangs
+// the renderer with the interface's style sheet).
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;

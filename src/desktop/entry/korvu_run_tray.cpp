@@ -4,15 +4,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLoggingCategory>
+#include <QWebEngineProfile>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "core/common/fatal.hpp"
 #include "desktop/context/app_context.hpp"
 #include "desktop/framework/app_scheme.hpp"
 #include "desktop/framework/command_channel.hpp"
 #include "desktop/framework/desktop_application.hpp"
+#include "desktop/framework/quit_signals.hpp"
+#include "desktop/framework/web_profile.hpp"
 #include "desktop/tray/tray_app.hpp"
 
 namespace {
@@ -38,6 +43,14 @@ void require_display() {
     }
 }
 
+// The web engine writes a long dump of its set-up (category
+// qt.webenginecontext) at every start; standard error keeps the program's own
+// lines unless the user asks for the engine's through QT_LOGGING_RULES.
+void quiet_web_engine_set_up_dump() {
+    if (std::getenv("QT_LOGGING_RULES") != nullptr) return;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, char** argv) {
@@ -48,24 +61,34 @@ extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, c
 
     require_display();
     allow_web_engine_as_root();
+    quiet_web_engine_set_up_dump();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     register_application_scheme();
-    QApplication qt_application(argc, argv);
+    std::optional<QApplication> qt_application(std::in_place, argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromStdString(context.identity.product_name));
     QApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
 
-    auto app = std::make_unique<DesktopApplication>(
-        context, std::make_shared<korvu::AppState>(korvu::AppState::make()),
-        ui_command_dispatcher());
+    QWebEngineProfile* profile = application_web_profile();
+    // Kept to the end of the process: its task runtime is never joined, so a
+    // command still waiting on a tool or the network cannot hold up the exit.
+    auto* app =
+        new DesktopApplication(context, std::make_shared<korvu::AppState>(korvu::AppState::make()),
+                               ui_command_dispatcher());
+    app->set_web_profile(profile);
     app->set_setup_hook(setup_app);
     app->set_window_event_listener(handle_window_event);
-    const int status = app->run();
+    app->start();
+    quit_on_termination_signals([app] { app->exit(0); }, app->owner());
+    const int status = QApplication::exec();
 
-    // The window goes first, so the web view writes its storage; threads that
-    // serve for the life of the process (the WebSocket server, tasks) are not
-    // waited for.
-    app.reset();
+    // What the page stored reaches the disk: the window goes, then its
+    // profile, then the web engine shuts down with the QApplication and writes
+    // the profile's storage. Threads that serve for the life of the process
+    // (the WebSocket server, tasks) are not waited for.
+    app->close_windows();
+    if (profile != QWebEngineProfile::defaultProfile()) delete profile;
+    qt_application.reset();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(status);

@@ -91,9 +91,19 @@ CommandAnswer run_builtin_operation(const OperationKey& key, const nlohmann::jso
         }
         return succeed();
     }
-    if (name == "shell:open") return open_address(arguments, context);
-    if (name == "opener:open_url") return open_url(arguments);
+    if (starts_a_program(key)) return run_program_operation(key, arguments, context);
     return failure_answer(name + " is not available in this application");
+}
+
+bool starts_a_program(const OperationKey& key) {
+    const std::string name = key.text();
+    return name == "shell:open" || name == "opener:open_url";
+}
+
+CommandAnswer run_program_operation(const OperationKey& key, const nlohmann::json& arguments,
+                                    const AppContext& context) {
+    if (key.text() == "shell:open") return open_address(arguments, context);
+    return open_url(arguments);
 }
 
 }  // namespace korvu::desktop

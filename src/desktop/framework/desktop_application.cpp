@@ -56,9 +56,12 @@ DesktopApplication::~DesktopApplication() {
 }
 
 void DesktopApplication::create_main_window() {
-    window_ = new MainWindow(context_.window, [this](MainWindow& window, const WindowEvent& event) {
-        if (window_listener_) window_listener_(window, event);
-    });
+    window_ = new MainWindow(
+        context_.window,
+        [this](MainWindow& window, const WindowEvent& event) {
+            if (window_listener_) window_listener_(window, event);
+        },
+        profile_);
     window_->setWindowIcon(QIcon(QPixmap::fromImage(window_icon_image(context_))));
 
     QWebEnginePage& page = window_->page();
@@ -103,13 +106,14 @@ void DesktopApplication::start() {
     }
 }
 
-int DesktopApplication::run() {
-    start();
-    return QApplication::exec();
-}
-
 void DesktopApplication::exit(int status) {
     QApplication::exit(status);
+}
+
+void DesktopApplication::close_windows() {
+    bridge_ = nullptr;
+    channel_ = nullptr;
+    delete window_.data();
 }
 
 MainWindow* DesktopApplication::window(const std::string& label) const {

@@ -16,6 +16,7 @@
 #include "desktop/window/window_centering.hpp"
 
 class QWebChannel;
+class QWebEngineProfile;
 class QWebEngineUrlSchemeHandler;
 
 namespace korvu::desktop {
@@ -42,14 +43,17 @@ class DesktopApplication {
     void set_window_event_listener(WindowEventListener listener) {
         window_listener_ = std::move(listener);
     }
+    // The profile the window's pages live in (kept by the caller, who deletes
+    // it after close_windows()); without one, the engine's default profile.
+    void set_web_profile(QWebEngineProfile* profile) { profile_ = profile; }
 
-    // Creates the window, runs the setup hook (a failure is fatal), shows the
-    // window and runs the event loop until exit() is called; answers the status.
-    int run();
-    // Creates the window and runs the setup hook without the event loop.
+    // Creates the window, runs the setup hook (a failure is fatal) and shows
+    // the window; the caller then runs the event loop until exit() is called.
     void start();
     // Ends the event loop with `status`.
     void exit(int status);
+    // Deletes the window with its web view, so its profile can go.
+    void close_windows();
 
     const AppContext& context() const { return context_; }
     const AppHandle& handle() const { return handle_; }
@@ -70,6 +74,7 @@ class DesktopApplication {
     AppHandle handle_;
     SetupHook setup_hook_;
     WindowEventListener window_listener_;
+    QWebEngineProfile* profile_ = nullptr;
     QObject owner_;
     QPointer<MainWindow> window_;
     WebBridge* bridge_ = nullptr;

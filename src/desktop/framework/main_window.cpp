@@ -3,11 +3,14 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWheelEvent>
 #include <QWindow>
+#include <utility>
 
 namespace korvu::desktop {
 namespace {
@@ -27,8 +30,12 @@ bool is_zoom_key(const QKeyEvent& key) {
 
 }  // namespace
 
-MainWindow::MainWindow(const WindowSettings& settings, WindowEventListener listener)
+MainWindow::MainWindow(const WindowSettings& settings, WindowEventListener listener,
+                       QWebEngineProfile* profile)
     : label_(settings.label), view_(new QWebEngineView(this)), listener_(std::move(listener)) {
+    if (profile != nullptr) view_->setPage(new QWebEnginePage(profile, view_));
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, &MainWindow::show_edit_menu);
     setWindowTitle(QString::fromStdString(settings.title));
     resize(static_cast<int>(settings.width), static_cast<int>(settings.height));
     if (!settings.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
@@ -42,6 +49,8 @@ MainWindow::MainWindow(const WindowSettings& settings, WindowEventListener liste
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    // Focusing the window focuses its page.
+    setFocusProxy(view_);
     if (!settings.page_zoom_hotkeys) {
         // The web view renders into a child widget made when the page starts;
         // its zoom gestures are filtered wherever they arrive.
@@ -61,6 +70,26 @@ void MainWindow::move_physical(int x, int y) {
 
 QSize MainWindow::outer_size_physical() const {
     return frameGeometry().size() * devicePixelRatioF();
+}
+
+void MainWindow::show_edit_menu(const QPoint& position) {
+    const QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
+    if (request == nullptr || !request->isContentEditable()) return;
+    using Flag = QWebEngineContextMenuRequest::EditFlag;
+    const std::pair<QWebEnginePage::WebAction, Flag> rows[] = {
+        {QWebEnginePage::Cut, Flag::CanCut},
+        {QWebEnginePage::Copy, Flag::CanCopy},
+        {QWebEnginePage::Paste, Flag::CanPaste},
+        {QWebEnginePage::SelectAll, Flag::CanSelectAll},
+    };
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    for (const auto& [action, flag] : rows) {
+        QAction* item = menu->addAction(page().action(action)->text());
+        item->setEnabled(request->editFlags().testFlag(flag));
+        connect(item, &QAction::triggered, this, [this, action] { page().triggerAction(action); });
+    }
+    menu->popup(view_->mapToGlobal(position));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 
 class QWebEngineView;
 class QWebEnginePage;
+class QWebEngineProfile;
 class QWebChannel;
 
 namespace korvu::desktop {
@@ -24,12 +25,16 @@ class MainWindow;
 using WindowEventListener = std::function<void(MainWindow&, const WindowEvent&)>;
 
 // A window of the application: a frameless, transparent top-level widget
-// holding one web view, found by its label.
+// holding one web view, found by its label. A right click opens no browser
+// menu (no Back, Reload or Save page); in an editable field it opens the edit
+// menu Cut, Copy, Paste, Select all, each enabled as the field allows.
 class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
-    MainWindow(const WindowSettings& settings, WindowEventListener listener);
+    // The page lives in `profile`; nullptr is the engine's default profile.
+    MainWindow(const WindowSettings& settings, WindowEventListener listener,
+               QWebEngineProfile* profile = nullptr);
 
     const std::string& label() const { return label_; }
     QWebEngineView& view() const { return *view_; }
@@ -45,6 +50,8 @@ class MainWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void show_edit_menu(const QPoint& position);
+
     std::string label_;
     QWebEngineView* view_;
     WindowEventListener listener_;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWebEnginePage>
 #include <atomic>
 #include <memory>
@@ -75,7 +76,14 @@ void WebBridge::call(int id, const QString& kind, const QString& name,
         answer(failure_answer(allowed.error()));
         return;
     }
-    const auto arguments = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
+    auto arguments = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
+    if (starts_a_program(key)) {
+        QThreadPool::globalInstance()->start(
+            [key, arguments = std::move(arguments), &context = context_, answer] {
+                answer(run_program_operation(key, arguments, context));
+            });
+        return;
+    }
     answer(run_builtin_operation(key, arguments, window_, context_));
 }
 

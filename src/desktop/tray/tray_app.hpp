@@ -23,7 +23,8 @@ void center_main_window(DesktopApplication& app);
 // The tray icon with the menu Open App, Settings, Quit.
 Status create_tray(DesktopApplication& app);
 
-// A choice in the tray menu: "open" shows and focuses window "main", "quit"
+// A choice in the tray menu: "open" un-minimizes, shows, raises and focuses
+// window "main" (keeping it maximized if it was), "quit"
 // ends the application with status 0, anything else does nothing.
 void handle_tray_menu_event(DesktopApplication& app, const std::string& item_id);
 

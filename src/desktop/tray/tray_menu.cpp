@@ -8,9 +8,12 @@ void handle_tray_menu_event(DesktopApplication& app, const std::string& item_id)
     } else if (item_id == "open") {
         MainWindow* window = app.window(std::string(kMainWindowLabel));
         if (window == nullptr) return;
+        // show() alone leaves a minimized window minimized.
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window->show();
         window->raise();
         window->activateWindow();
+        window->setFocus(Qt::ActiveWindowFocusReason);
     }
     // "settings" and any other item: nothing.
 }

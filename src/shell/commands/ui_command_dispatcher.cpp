@@ -1,18 +1,29 @@
 #include "shell/commands/ui_command_dispatcher.hpp"
 
 #include <array>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
+#include "core/common/fatal.hpp"
 #include "shell/commands/arguments_text.hpp"
 #include "shell/commands/command_handlers.hpp"
 
 namespace korvu::commands {
 namespace {
 
-// Where a command runs: "main" on the thread that delivers the call, "task" on
-// the task runtime.
-enum class Runs { main, task };
+// Where a command runs: "main" on the thread that delivers the call (the
+// window's event loop in tray mode), "task" on the task runtime, "thread" on a
+// thread of its own. Only commands that touch nothing but memory run on
+// "main": a command that runs a tool (lpstat, the converter, lp), reads or
+// writes a file or waits on the network would hold the window for as long as
+// that takes (a scheduler that does not answer holds lpstat for minutes). A
+// command whose wait has no end (the one-request callback server waits for as
+// long as no request comes) gets a thread of its own, so it never keeps a
+// worker of the runtime from the other tasks.
+enum class Runs { main, task, thread };
 
 struct CommandRow {
     std::string_view name;
@@ -24,17 +35,17 @@ struct CommandRow {
 constexpr std::array<CommandRow, 21> kCommands{{
     {"initialize_korvu_app", Runs::task, handle_initialize_korvu_app},
     {"greet", Runs::main, handle_greet},
-    {"get_printers", Runs::main, handle_get_printers},
-    {"get_configured_printers", Runs::main, handle_get_configured_printers},
-    {"save_printer_config", Runs::main, handle_save_printer_config},
-    {"print_html_to_printers", Runs::main, handle_print_html_to_printers},
-    {"check_browser_extension", Runs::main, handle_check_browser_extension},
+    {"get_printers", Runs::task, handle_get_printers},
+    {"get_configured_printers", Runs::task, handle_get_configured_printers},
+    {"save_printer_config", Runs::task, handle_save_printer_config},
+    {"print_html_to_printers", Runs::task, handle_print_html_to_printers},
+    {"check_browser_extension", Runs::task, handle_check_browser_extension},
     {"open_browser_extension_install", Runs::task, handle_open_browser_extension_install},
     {"korvu_print_html", Runs::main, handle_korvu_print_html},
     {"open_oauth_browser", Runs::task, handle_open_oauth_browser},
     {"store_token", Runs::main, handle_store_token},
     {"get_stored_token", Runs::main, handle_get_stored_token},
-    {"listen_for_oauth_redirect", Runs::main, handle_listen_for_oauth_redirect},
+    {"listen_for_oauth_redirect", Runs::thread, handle_listen_for_oauth_redirect},
     {"start_oauth_server", Runs::task, handle_start_oauth_server},
     {"wait_for_oauth_callback", Runs::task, handle_wait_for_oauth_callback},
     {"store_auth_data", Runs::task, handle_store_auth_data},
@@ -77,10 +88,21 @@ bool run_command(const AppHandle& app, TaskRuntime& tasks, std::string command,
         if (!arguments) return respond(failure_answer(arguments.error()));
         row->handler(CommandCall{app, tasks, *arguments}, std::move(respond));
     };
-    if (row->runs == Runs::main) {
-        body();
-    } else {
-        tasks.spawn(std::move(body));
+    switch (row->runs) {
+        case Runs::main:
+            body();
+            break;
+        case Runs::task:
+            tasks.spawn(std::move(body));
+            break;
+        case Runs::thread:
+            try {
+                std::thread(std::move(body)).detach();
+            } catch (const std::system_error& error) {
+                fatal("failed to start the thread of command " + std::string(row->name) + ": " +
+                      error.what());
+            }
+            break;
     }
     return true;
 }

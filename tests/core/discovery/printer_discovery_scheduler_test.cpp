@@ -80,7 +80,7 @@ TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
     std::optional<test::ScopedEnv> limit;
     limit.emplace("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1000");
 
-    const int cupsd = scheduler.scheduler_pid();
+    const int cupsd = scheduler.pid();
     ASSERT_GT(cupsd, 0);
     ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
     testing::internal::CaptureStdout();

@@ -517,7 +517,7 @@ TEST_F(PrintHtmlTest, ConverterPastItsTimeLimitIsKilledWithItsChildren) {
 // it has written the PDF.)
 TEST_F(PrintHtmlTest, LpPastItsTimeLimitIsKilledWithItsChildren) {
     const auto& scheduler = start_scheduler({"A"});
-    const int cupsd = scheduler.scheduler_pid();
+    const int cupsd = scheduler.pid();
     ASSERT_GT(cupsd, 0);
     install_converter("#!/bin/sh\n/usr/bin/wkhtmltopdf \"$@\" || exit 1\nkill -STOP " +
                       std::to_string(cupsd) + "\n");

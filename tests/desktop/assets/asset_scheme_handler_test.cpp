@@ -18,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/loopback_page_server.hpp"
 
@@ -110,6 +114,39 @@ TEST(AssetSchemeHandler, RootIsTheStartPage) {
     QWebEnginePage page(profile);
     ASSERT_TRUE(load(page, QUrl("korvu://app/")).ok);
     EXPECT_EQ(eval(page, "document.title").toString().trimmed(), "Korvu Harbor Link");
+}
+
+// A reload, however it is asked for, serves the start page and its scripts
+// again: the interface mounts anew each time.
+TEST(AssetSchemeHandler, ReloadsServeTheStartPageAgain) {
+    QWebEnginePage page(profile);
+    ASSERT_TRUE(load(page, app_start_url()).ok);
+    const QString mounted = "document.getElementById('app')?.childElementCount || null";
+    ASSERT_TRUE(eval_until(page, mounted).isValid());
+    const std::vector<std::pair<const char*, std::function<void()>>> reloads = {
+        {"a new load of the start page", [&] { page.load(app_start_url()); }},
+        {"the engine's reload", [&] { page.triggerAction(QWebEnginePage::Reload); }},
+        {"location.reload()", [&] { page.runJavaScript("location.reload()"); }},
+        {"a reload past the cache",
+         [&] { page.triggerAction(QWebEnginePage::ReloadAndBypassCache); }},
+        {"the engine's reload again", [&] { page.triggerAction(QWebEnginePage::Reload); }},
+    };
+    for (const auto& [name, reload] : reloads) {
+        eval(page, "window.beforeReload = true");
+        std::optional<bool> finished;
+        QEventLoop loop;
+        auto connection = QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
+            finished = ok;
+            loop.quit();
+        });
+        QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+        reload();
+        loop.exec();
+        QObject::disconnect(connection);
+        ASSERT_EQ(finished, std::optional<bool>(true)) << name;
+        EXPECT_TRUE(eval(page, "window.beforeReload === undefined").toBool()) << name;
+        EXPECT_GT(eval_until(page, mounted).toInt(), 0) << name;
+    }
 }
 
 TEST(AssetSchemeHandler, PathsThatAreNotKeysAreNotFound) {

@@ -14,23 +14,23 @@
 namespace korvu {
 namespace {
 
-enum class Runs { main, task };
+enum class Runs { main, task, thread };
 
 // The command table: every name, and where its command runs.
 const std::vector<std::pair<std::string, Runs>> kTable = {
     {"initialize_korvu_app", Runs::task},
     {"greet", Runs::main},
-    {"get_printers", Runs::main},
-    {"get_configured_printers", Runs::main},
-    {"save_printer_config", Runs::main},
-    {"print_html_to_printers", Runs::main},
-    {"check_browser_extension", Runs::main},
+    {"get_printers", Runs::task},
+    {"get_configured_printers", Runs::task},
+    {"save_printer_config", Runs::task},
+    {"print_html_to_printers", Runs::task},
+    {"check_browser_extension", Runs::task},
     {"open_browser_extension_install", Runs::task},
     {"korvu_print_html", Runs::main},
     {"open_oauth_browser", Runs::task},
     {"store_token", Runs::main},
     {"get_stored_token", Runs::main},
-    {"listen_for_oauth_redirect", Runs::main},
+    {"listen_for_oauth_redirect", Runs::thread},
     {"start_oauth_server", Runs::task},
     {"wait_for_oauth_callback", Runs::task},
     {"store_auth_data", Runs::task},
@@ -43,7 +43,9 @@ const std::vector<std::pair<std::string, Runs>> kTable = {
 
 // Unreadable arguments fail every command without running its body, on the
 // thread the command runs on: a "main" command answers on the calling thread
-// before dispatch returns, a "task" command on a worker thread.
+// before dispatch returns, a "task" or "thread" command on another thread.
+// Every command that runs a tool, touches a file or waits on the network is
+// off the calling thread.
 TEST(UiCommandDispatch, EachCommandAnswersOnItsOwnThread) {
     test::ConfigHome home;
     test::UiCalls calls;

@@ -78,16 +78,13 @@ TEST_F(OAuthCommandCalls, StartThenWaitAnswersTheCallbacksCode) {
     }
 }
 
-// listen_for_oauth_redirect holds the calling thread until the redirect came.
-TEST_F(OAuthCommandCalls, ListenAnswersOnTheCallingThread) {
-    auto listened = std::async(std::launch::async, [this] {
-        auto call = calls_.text("listen_for_oauth_redirect");
-        return std::make_pair(call.answered_at_return, call.answer());
-    });
+// listen_for_oauth_redirect waits on a thread of its own, never on the calling
+// thread: the call returns at once and is answered when the redirect came.
+TEST_F(OAuthCommandCalls, ListenAnswersWhenTheRedirectCame) {
+    auto call = calls_.text("listen_for_oauth_redirect");
+    EXPECT_EQ(call.answered_at_return, 0u);
     redirect("/auth?code=listened");
-    const auto [answered_at_return, answer] = listened.get();
-    EXPECT_EQ(answered_at_return, 1u);
-    EXPECT_EQ(answer, (UiAnswer{true, json_string("listened")}));
+    EXPECT_EQ(call.answer(), (UiAnswer{true, json_string("listened")}));
 
     // A taken port: the server's own text, unchanged.
     net::io_context context;

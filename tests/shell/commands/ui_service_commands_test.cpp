@@ -164,7 +164,6 @@ TEST_F(ServiceCommands, PrintsOnlyWellFormedRequests) {
     const std::string printers = R"("printers":[)" + kPrinterA + "]";
     const auto twice = calls_.text("print_html_to_printers",
                                    R"({"req":{)" + html + "," + printers + "," + html + "}}");
-    EXPECT_EQ(twice.answered_at_return, 1u);
     EXPECT_EQ(twice.answer(),
               (UiAnswer{false, json_string("invalid args `req` for command "
                                            "`print_html_to_printers`: duplicate field `html`")}));
@@ -175,7 +174,6 @@ TEST_F(ServiceCommands, PrintsOnlyWellFormedRequests) {
 
     const auto printed =
         calls_.text("print_html_to_printers", R"({"req":{)" + html + "," + printers + "}}");
-    EXPECT_EQ(printed.answered_at_return, 1u);
     EXPECT_EQ(printed.answer(), test::kNullAnswer);
     // Jobs are served in order: had an earlier call printed, its file would be there too.
     EXPECT_EQ(scheduler_->wait_for_pdfs("A", 1).size(), 1u);
