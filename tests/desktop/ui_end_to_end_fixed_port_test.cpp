@@ -1,27 +1,15 @@
 // The web user interface end to end in the real tray application on a private
-// desktop: the page is driven through the web view's remote debugging port,
-// printers come from a private CUPS scheduler with cups-pdf queues, the real
-// converter prints, and the account service (with Google's authorization page)
-// is a loopback stand-in (frontend/tests/support/account-service.js). The
-// browser that the application opens is a stand-in program first on PATH that
-// notes the address and follows it with curl.
+// desktop (desktop/end_to_end_world.hpp): sign-in, a queue's settings, a test
+// print that reaches cups-pdf, language, theme and sign-out, and the Google
+// sign-in through the stand-in browser.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/platform/platform_paths.hpp"
-#include "core/process/process_runner.hpp"
-#include "desktop/desktop_session.hpp"
-#include "desktop/devtools_client.hpp"
-#include "support/child_process.hpp"
-#include "support/cups_testbed.hpp"
-#include "support/file_text.hpp"
-#include "support/real_converter.hpp"
-#include "support/temp_dir.hpp"
+#include "desktop/end_to_end_world.hpp"
 
 namespace korvu {
 namespace {
@@ -29,184 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using test::DrivenWindow;
+using test::EndToEndWorld;
+using test::keep_window_picture;
+using test::login_answer;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-const fs::path kArtifacts = KORVU_ARTIFACT_DIR;
-
-// Everything one start of the application needs around it.
-class EndToEndWorld {
-  public:
-    explicit EndToEndWorld(const json& service_config) {
-        // The converter: the system's wkhtmltopdf behind a script large enough
-        // for the setup to keep it as an installed copy.
-        const fs::path converter = platform::converter_path(home_.path() / ".local/share");
-        test::install_real_converter(converter, 1 << 20);
-
-        // The user's browser: notes each address, then follows it in the background.
-        fs::create_directories(tools_.path() / "bin");
-        for (const char* name : {"xdg-open", "google-chrome"}) {
-            const fs::path program = tools_.path() / "bin" / name;
-            test::write_text(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
-                                          opened_file().string() +
-                                          "'\ncurl -sL -o /dev/null --max-time 30 \"$1\" &\n");
-            fs::permissions(program, fs::perms::owner_all);
-        }
-
-        const fs::path config = tools_.path() / "service.json";
-        test::write_text(config, service_config.dump());
-        test::ChildOptions options;
-        options.program = "/usr/bin/node";
-        options.arguments = {KORVU_SOURCE_DIR "/frontend/tests/support/account-service.js",
-                             config.string(), requests_file().string()};
-        service_.emplace(options);
-        std::string output;
-        test::wait_for([&] {
-            output += service_->unread_output();
-            return output.find('\n') != std::string::npos;
-        });
-        service_url_ = "http://127.0.0.1:" + output.substr(0, output.find('\n'));
-    }
-
-    const std::string& service_url() const { return service_url_; }
-    fs::path config_folder() const { return home_.path() / ".config/korvu-zrb"; }
-    fs::path opened_file() const { return tools_.path() / "opened.txt"; }
-    fs::path requests_file() const { return tools_.path() / "requests.jsonl"; }
-
-    // The addresses the stand-in browser was asked to open.
-    std::vector<std::string> opened() const {
-        std::vector<std::string> lines;
-        std::istringstream in(test::read_text(opened_file()));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-    // The sign-in requests the account service received, as JSON bodies.
-    std::vector<std::string> login_bodies() const {
-        std::vector<std::string> bodies;
-        std::istringstream in(test::read_text(requests_file()));
-        for (std::string line; std::getline(in, line);) {
-            const json entry = json::parse(line);
-            if (entry["method"] == "POST" && entry["path"] == "/api/v1/login") {
-                bodies.push_back(entry["body"]);
-            }
-        }
-        return bodies;
-    }
-
-    test::ChildOptions app_options(std::uint16_t debugging_port) const {
-        test::ChildOptions options;
-        options.own_process_group = true;  // the web view's helper processes go with it
-        options.environment = test::home_environment(home_.path().string());
-        for (auto& entry : desktop.environment()) options.environment.push_back(entry);
-        const char* path = std::getenv("PATH");
-        options.environment.emplace_back(
-            "PATH", (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-        options.environment.push_back(test::remote_debugging_entry(debugging_port));
-        options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
-        options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
-                                         service_url_ + "/o/oauth2/v2/auth");
-        options.environment.emplace_back("KORVU_GOOGLE_CLIENT_ID", "e2e-client.example.test");
-        options.environment.emplace_back("KORVU_CONNECTIVITY_URLS", service_url_ + "/online");
-        options.environment.emplace_back("KORVU_CONVERTER_URL",
-                                         service_url_ + "/downloads/wkhtmltopdf");
-        options.environment.emplace_back("KORVU_EXTENSION_STORE_CHROME_URL",
-                                         service_url_ + "/store/chrome");
-        return options;
-    }
-
-    test::CupsTestbed cups{{"A", "B"}};
-    test::DesktopSession desktop;
-
-  private:
-    test::TempDir home_{"ui-e2e-home"};
-    test::TempDir tools_{"ui-e2e-tools"};
-    std::optional<test::ChildProcess> service_;
-    std::string service_url_;
-};
-
-// The application's window, its page driven by data-testid.
-class DrivenWindow {
-  public:
-    explicit DrivenWindow(const EndToEndWorld& world) : port_(test::free_loopback_port()) {
-        app_.emplace(world.app_options(port_));
-        page_ = test::wait_for_app_page(port_);
-        if (page_ && !shown(".app-layout")) page_.reset();
-    }
-
-    bool driven() const { return page_ != nullptr; }
-    std::string errors() { return app_->error_output(); }
-
-    json evaluate(const std::string& script) { return page_->evaluate(script); }
-
-    // An element matching `selector` is there (waiting up to 30 s).
-    bool shown(const std::string& selector) {
-        return test::wait_for([&] {
-            return evaluate("document.querySelector(" + json(selector).dump() + ") !== null") ==
-                   true;
-        });
-    }
-    bool shown_id(const std::string& id) { return shown(by_id(id)); }
-
-    bool click(const std::string& selector) {
-        if (!shown(selector)) return false;
-        return evaluate("(() => { document.querySelector(" + json(selector).dump() +
-                        ").click(); return true })()") == true;
-    }
-    bool click_id(const std::string& id) { return click(by_id(id)); }
-
-    // Types a value into a field as the user would (an input event after it).
-    bool fill_id(const std::string& id, const std::string& value) {
-        if (!shown_id(id)) return false;
-        return evaluate("(() => { const field = document.querySelector(" + json(by_id(id)).dump() +
-                        "); field.value = " + json(value).dump() +
-                        "; field.dispatchEvent(new Event('input', { bubbles: true })); return "
-                        "true })()") == true;
-    }
-
-    std::string text(const std::string& selector) {
-        const json value =
-            evaluate("document.querySelector(" + json(selector).dump() + ")?.innerText ?? ''");
-        return value.is_string() ? value.get<std::string>() : value.dump();
-    }
-
-    // Waits until the element's text contains `part`; answers its last text.
-    std::string wait_for_text(const std::string& id, const std::string& part) {
-        std::string last;
-        test::wait_for([&] {
-            last = text(by_id(id));
-            return last.find(part) != std::string::npos;
-        });
-        return last;
-    }
-
-    bool condition(const std::string& script) {
-        return test::wait_for([&] { return evaluate(script) == true; });
-    }
-
-    static std::string by_id(const std::string& id) { return "[data-testid=\"" + id + "\"]"; }
-
-  private:
-    std::uint16_t port_;
-    std::optional<test::ChildProcess> app_;
-    std::unique_ptr<test::DevToolsPage> page_;
-};
-
-// Keeps the application's window as a picture in the artefacts folder.
-void keep_window_picture(EndToEndWorld& world, const std::string& name) {
-    fs::create_directories(kArtifacts);
-    std::this_thread::sleep_for(1s);  // the page transition ends
-    const auto window = world.desktop.visible_window("korvu-zrb", 1000, 700);
-    ASSERT_TRUE(window.has_value()) << "the window is not shown";
-    const std::string screen = (kArtifacts / (name + "-screen.png")).string();
-    ASSERT_TRUE(world.desktop.screenshot(screen));
-    const std::string crop = std::to_string(window->width) + "x" + std::to_string(window->height) +
-                             "+" + std::to_string(window->x) + "+" + std::to_string(window->y);
-    auto cropped = process::run(
-        "convert", {screen, "-crop", crop, "+repage", (kArtifacts / (name + ".png")).string()},
-        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
-    EXPECT_TRUE(cropped && cropped->success());
-    fs::remove(screen);
-}
 
 // The media box of a PDF's first page in points, asked until cups-pdf has
 // written the file whole.
@@ -228,16 +44,6 @@ std::pair<double, double> pdf_page_size(const fs::path& pdf) {
         std::this_thread::sleep_for(100ms);
     }
     return {0, 0};
-}
-
-json login_answer(const std::string& token) {
-    return {{"status", 200},
-            {"body",
-             {{"status", true},
-              {"message", "ok"},
-              {"data",
-               {{"access_token", token},
-                {"user", {{"id", 3}, {"name", "Omar Saleh"}, {"email", "omar@example.test"}}}}}}}};
 }
 
 TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {
