@@ -42,16 +42,24 @@ inline const fs::path kArtifacts = KORVU_ARTIFACT_DIR;
 // Everything one start of the application needs around it.
 class EndToEndWorld {
   public:
+    // What opens an address for the application.
+    enum class Browser {
+        StandIn,  // notes the address and follows it (see set_browser_idle)
+        None,     // PATH holds no program that opens an address at all
+        Missing,  // PATH holds only an xdg-open that finds no browser, as
+                  // xdg-open does on a machine without one (status 3)
+    };
+
     struct Options {
         json service_config;
-        // Without it, PATH holds no program that opens an address at all.
-        bool browser = true;
+        Browser browser = Browser::StandIn;
         // Settings of the application beyond those pointing at the stand-ins.
         std::vector<std::pair<std::string, std::string>> environment;
     };
 
     explicit EndToEndWorld(const json& service_config)
-        : EndToEndWorld(Options{.service_config = service_config}) {}
+        : EndToEndWorld(Options{
+              .service_config = service_config, .browser = Browser::StandIn, .environment = {}}) {}
 
     explicit EndToEndWorld(Options world) : options_(std::move(world)) {
         // The converter: the system's wkhtmltopdf behind a script large enough
@@ -62,11 +70,18 @@ class EndToEndWorld {
         // The user's browser: notes each address, then follows it in the background.
         fs::create_directories(tools_.path() / "bin");
         for (const char* name : {"xdg-open", "google-chrome"}) {
-            if (!options_.browser) break;
+            if (options_.browser != Browser::StandIn) break;
             const fs::path program = tools_.path() / "bin" / name;
             write_text(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_file().string() +
                                     "'\n[ -e '" + idle_file().string() +
                                     "' ] || curl -sL -o /dev/null --max-time 30 \"$1\" &\n");
+            fs::permissions(program, fs::perms::owner_all);
+        }
+        if (options_.browser == Browser::Missing) {
+            const fs::path program = tools_.path() / "bin/xdg-open";
+            write_text(program,
+                       "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+                       "exit 3\n");
             fs::permissions(program, fs::perms::owner_all);
         }
 
@@ -129,7 +144,7 @@ class EndToEndWorld {
         const char* path = std::getenv("PATH");
         // The system's own opener (/usr/bin/xdg-open) is left out with the browser.
         options.environment.emplace_back(
-            "PATH", options_.browser
+            "PATH", options_.browser == Browser::StandIn
                         ? (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")
                         : (tools_.path() / "bin").string());
         options.environment.push_back(remote_debugging_entry(debugging_port));

@@ -81,23 +81,30 @@ TEST(SignInFlows, AnAbandonedGoogleAttemptEndsAndTheNextOneSignsIn) {
             R"({"auth":"Google","google_code":"g-code-second-try","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
 }
 
+// No opener at all, or one that finds no browser to hand the address to.
 TEST(SignInFlows, WithoutABrowserTheGoogleSignInSaysSoInWords) {
-    EndToEndWorld world(EndToEndWorld::Options{
-        .service_config = {{"login", json::array({login_answer("token-unused")})}},
-        .browser = false});
-    DrivenWindow window(world);
-    ASSERT_TRUE(window.driven()) << window.errors();
+    for (const auto browser : {EndToEndWorld::Browser::None, EndToEndWorld::Browser::Missing}) {
+        SCOPED_TRACE(browser == EndToEndWorld::Browser::None ? "no opener" : "no browser");
+        EndToEndWorld world(EndToEndWorld::Options{
+            .service_config = {{"login", json::array({login_answer("token-unused")})}},
+            .browser = browser,
+            .environment = {}});
+        DrivenWindow window(world);
+        ASSERT_TRUE(window.driven()) << window.errors();
 
-    ASSERT_TRUE(window.click_id("auth-google"));
-    EXPECT_EQ(window.wait_for_text("message-error", kNoBrowserEnglish), kNoBrowserEnglish);
-    EXPECT_TRUE(window.condition("!(" + busy_script("auth-google") + ")"));
+        ASSERT_TRUE(window.click_id("auth-google"));
+        EXPECT_EQ(window.wait_for_text("message-error", kNoBrowserEnglish), kNoBrowserEnglish);
+        EXPECT_TRUE(window.condition("!(" + busy_script("auth-google") + ")"));
 
-    ASSERT_TRUE(window.click_id("titlebar-locale"));
-    ASSERT_TRUE(window.condition("document.documentElement.dir === 'rtl'"));
-    ASSERT_TRUE(window.click_id("auth-google"));
-    EXPECT_EQ(window.wait_for_text("message-error", kNoBrowserArabic), kNoBrowserArabic);
-    keep_window_picture(world, "sign-in-flows-no-browser-ar");
-    EXPECT_TRUE(world.login_bodies().empty());
+        ASSERT_TRUE(window.click_id("titlebar-locale"));
+        ASSERT_TRUE(window.condition("document.documentElement.dir === 'rtl'"));
+        ASSERT_TRUE(window.click_id("auth-google"));
+        EXPECT_EQ(window.wait_for_text("message-error", kNoBrowserArabic), kNoBrowserArabic);
+        if (browser == EndToEndWorld::Browser::None) {
+            keep_window_picture(world, "sign-in-flows-no-browser-ar");
+        }
+        EXPECT_TRUE(world.login_bodies().empty());
+    }
 }
 
 TEST(SignInFlows, ASilentAccountServiceEndsInAMessageAndEnterSendsOneRequest) {

@@ -76,7 +76,7 @@ void WebBridge::call(int id, const QString& kind, const QString& name,
         return;
     }
     const auto arguments = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
-    answer(run_builtin_operation(key, arguments, window_, context_));
+    run_builtin_operation(key, arguments, window_, context_, std::move(answer));
 }
 
 }  // namespace korvu::desktop
