@@ -127,6 +127,23 @@ export function storePage(settings, browser) {
   return STORE_BROWSERS.includes(browser) ? pages[browser] : pages.chrome
 }
 
+// Wraps `run` so that one call runs at a time: a call while one is going
+// starts nothing and is answered with the going one's promise. `busy` is told
+// when a run begins (true) and when it has ended (false).
+export function oneAtATime(run, busy = () => {}) {
+  let going = null
+  return (...args) => {
+    if (!going) {
+      busy(true)
+      going = run(...args).finally(() => {
+        busy(false)
+        going = null
+      })
+    }
+    return going
+  }
+}
+
 export function createFlows(state, deps) {
   const {
     invoke,
@@ -144,10 +161,6 @@ export function createFlows(state, deps) {
   } = deps
 
   let runningSetup = null
-  // One sign-in of each kind at a time: a second Enter or click while one
-  // runs starts nothing.
-  let passwordSignIn = null
-  let googleSignIn = null
 
   function showMessage(text, kind) {
     state.error = ''
@@ -216,14 +229,6 @@ export function createFlows(state, deps) {
     storage.setItem('korvuUser', String(JSON.stringify(data?.user)))
   }
 
-  function loginWithPassword(form) {
-    if (passwordSignIn) return passwordSignIn
-    passwordSignIn = signInWithPassword(form).finally(() => {
-      passwordSignIn = null
-    })
-    return passwordSignIn
-  }
-
   async function signInWithPassword({ email, password }) {
     if (!email || !password) {
       showMessage('Enter email and password', 'error')
@@ -257,16 +262,6 @@ export function createFlows(state, deps) {
     return data
   }
 
-  function loginWithGoogle() {
-    if (googleSignIn) return googleSignIn
-    state.googleLoading = true
-    googleSignIn = signInWithGoogle().finally(() => {
-      state.googleLoading = false
-      googleSignIn = null
-    })
-    return googleSignIn
-  }
-
   // The user's browser opens the authorization page; the wait for its
   // redirect is bounded by the shell's callback wait.
   async function signInWithGoogle() {
@@ -295,6 +290,13 @@ export function createFlows(state, deps) {
       showMessage(failureText(failure), 'error')
     }
   }
+
+  // One sign-in of each kind at a time: a second Enter or click while one runs
+  // starts nothing.
+  const loginWithPassword = oneAtATime(signInWithPassword)
+  const loginWithGoogle = oneAtATime(signInWithGoogle, (busy) => {
+    state.googleLoading = busy
+  })
 
   function resetPassword() {
     showMessage(translate('auth.messages.password_reset_sent'), 'success')
