@@ -124,14 +124,12 @@ struct StopRegistration {
 
 Result<std::string> receive_oauth_callback(const CallbackTurn& turn,
                                            const std::optional<std::string>& expected_state) {
-    // The attempt this one replaces frees the port first.
-    if (turn.previous) turn.previous->wait_ended();
     // Declared first, so the attempt counts as ended only once the server has
     // gone and the port is closed.
-    const EndedOnExit ended{*turn.attempt};
+    const EndedOnExit ended{*turn};
     CallbackServer server(expected_state);
     if (auto listening = server.listen(); !listening) return failure(listening.error());
-    const StopRegistration stoppable(*turn.attempt, [&server] { server.stop(); });
+    const StopRegistration stoppable(*turn, [&server] { server.stop(); });
     if (!stoppable.accepted) return failure(std::string(kReplacedText));
     return server.serve(settings::oauth_callback_wait());
 }

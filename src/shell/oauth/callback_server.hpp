@@ -17,8 +17,7 @@ namespace korvu::oauth {
 //
 // The wait is bounded: it ends with kCallbackTimeoutText once
 // settings::oauth_callback_wait() has passed, and with kReplacedText when a
-// newer turn is taken meanwhile. Before binding, it waits until the turn it
-// replaces has freed the port. Holds the calling thread while it serves; the
+// newer turn is taken meanwhile. Holds the calling thread while it serves; the
 // port is free again when it returns.
 Result<std::string> receive_oauth_callback(const CallbackTurn& turn,
                                            const std::optional<std::string>& expected_state);

@@ -54,11 +54,16 @@ void CallbackAttempt::ended() {
 }
 
 CallbackTurn take_callback_turn() {
-    auto& now = current();
-    std::lock_guard lock(now.mutex);
-    CallbackTurn turn{std::make_shared<CallbackAttempt>(), std::move(now.attempt)};
-    now.attempt = turn.attempt;
-    if (turn.previous) turn.previous->cancel();
+    auto turn = std::make_shared<CallbackAttempt>();
+    std::shared_ptr<CallbackAttempt> previous;
+    {
+        auto& now = current();
+        std::lock_guard lock(now.mutex);
+        previous = std::exchange(now.attempt, turn);
+        if (previous) previous->cancel();
+    }
+    // Outside the lock: the older server's thread may need it to store nothing.
+    if (previous) previous->wait_ended();
     return turn;
 }
 

@@ -44,14 +44,13 @@ class CallbackAttempt {
     std::function<void()> stop_;
 };
 
-// A new attempt and the one it replaces (nothing when none was current).
-struct CallbackTurn {
-    std::shared_ptr<CallbackAttempt> attempt;
-    std::shared_ptr<CallbackAttempt> previous;
-};
+// An attempt that holds the turn.
+using CallbackTurn = std::shared_ptr<CallbackAttempt>;
 
-// Makes a new attempt the process's current one and cancels the one before it,
-// so at most one callback server waits on the port and the newest wins.
+// Makes a new attempt the process's current one, cancels the one before it and
+// waits until that one has ended (its server stops within moments), so at most
+// one callback server waits on the port, the newest wins, and once this returns
+// no connection can reach the older server any more.
 CallbackTurn take_callback_turn();
 
 // Puts `result` in OAUTH_RESULT while `attempt` is still the current one; an

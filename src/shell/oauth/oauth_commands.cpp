@@ -27,7 +27,7 @@ std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
 
 void oauth_server_thread(const CallbackTurn& turn, std::optional<std::string> expected_state) {
     const auto outcome = receive_oauth_callback(turn, expected_state);
-    store_if_current(turn.attempt, OAuthResult::from_outcome(outcome));
+    store_if_current(turn, OAuthResult::from_outcome(outcome));
 }
 
 ServerStartResult start_oauth_server(std::optional<std::string> state) {

@@ -16,8 +16,9 @@ namespace korvu::oauth {
 void oauth_server_thread(const CallbackTurn& turn, std::optional<std::string> expected_state);
 
 // Takes a new callback turn (the server of an older attempt stops waiting and
-// frees the port), empties OAUTH_RESULT and starts a detached thread running
-// oauth_server_thread; answers at once, before the port is bound. With a
+// has freed the port when this goes on), empties OAUTH_RESULT and starts a
+// detached thread running oauth_server_thread; answers then, before the port is
+// bound. With a
 // `state`, a callback carrying another state ends in "OAuth state mismatch".
 // The server gives up after settings::oauth_callback_wait(), which puts the
 // time-out result in the slot.
