@@ -1,20 +1,25 @@
 #pragma once
 
-// One start of the real tray application with the world around it, for the
-// end-to-end tests: a private CUPS scheduler with queues A and B, a private
-// desktop, a home with the real converter installed, a loopback stand-in of
-// the account service (frontend/tests/support/account-service.js) and a
-// stand-in browser first on PATH (xdg-open, google-chrome) that notes each
-// address and follows it with curl. The window's page is driven through the
-// web view's remote debugging port, by data-testid.
+// The real tray application on a private desktop for end-to-end tests of its
+// web user interface: the page is driven through the web view's remote
+// debugging port, printers come from a private CUPS scheduler with cups-pdf
+// queues, the real converter prints, and the account service (with Google's
+// authorization page) is a loopback stand-in
+// (frontend/tests/support/account-service.js). The browser that the
+// application opens is a stand-in program first on PATH that notes the address
+// and follows it with curl. Every process is started here and ended by its pid.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/platform/platform_paths.hpp"
@@ -27,11 +32,10 @@
 #include "support/real_converter.hpp"
 #include "support/temp_dir.hpp"
 
-#include <gtest/gtest.h>
-
 namespace korvu::test {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using nlohmann::json;
 
 inline const fs::path kArtifacts = KORVU_ARTIFACT_DIR;
@@ -39,7 +43,26 @@ inline const fs::path kArtifacts = KORVU_ARTIFACT_DIR;
 // Everything one start of the application needs around it.
 class EndToEndWorld {
   public:
-    explicit EndToEndWorld(const json& service_config) {
+    // What opens an address for the application.
+    enum class Browser {
+        StandIn,  // notes the address and follows it (see set_browser_idle)
+        None,     // PATH holds no program that opens an address at all
+        Missing,  // PATH holds only an xdg-open that finds no browser, as
+                  // xdg-open does on a machine without one (status 3)
+    };
+
+    struct Options {
+        json service_config;
+        Browser browser = Browser::StandIn;
+        // Settings of the application beyond those pointing at the stand-ins.
+        std::vector<std::pair<std::string, std::string>> environment;
+    };
+
+    explicit EndToEndWorld(const json& service_config)
+        : EndToEndWorld(Options{
+              .service_config = service_config, .browser = Browser::StandIn, .environment = {}}) {}
+
+    explicit EndToEndWorld(Options world) : options_(std::move(world)) {
         // The converter: the system's wkhtmltopdf behind a script large enough
         // for the setup to keep it as an installed copy.
         const fs::path converter = platform::converter_path(home_.path() / ".local/share");
@@ -48,14 +71,23 @@ class EndToEndWorld {
         // The user's browser: notes each address, then follows it in the background.
         fs::create_directories(tools_.path() / "bin");
         for (const char* name : {"xdg-open", "google-chrome"}) {
+            if (options_.browser != Browser::StandIn) break;
             const fs::path program = tools_.path() / "bin" / name;
             write_text(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_file().string() +
-                                    "'\ncurl -sL -o /dev/null --max-time 30 \"$1\" &\n");
+                                    "'\n[ -e '" + idle_file().string() +
+                                    "' ] || curl -sL -o /dev/null --max-time 30 \"$1\" &\n");
+            fs::permissions(program, fs::perms::owner_all);
+        }
+        if (options_.browser == Browser::Missing) {
+            const fs::path program = tools_.path() / "bin/xdg-open";
+            write_text(program,
+                       "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+                       "exit 3\n");
             fs::permissions(program, fs::perms::owner_all);
         }
 
         const fs::path config = tools_.path() / "service.json";
-        write_text(config, service_config.dump());
+        write_text(config, options_.service_config.dump());
         ChildOptions options;
         options.program = "/usr/bin/node";
         options.arguments = {KORVU_SOURCE_DIR "/frontend/tests/support/account-service.js",
@@ -72,6 +104,16 @@ class EndToEndWorld {
     const std::string& service_url() const { return service_url_; }
     fs::path config_folder() const { return home_.path() / ".config/korvu-zrb"; }
     fs::path opened_file() const { return tools_.path() / "opened.txt"; }
+    // While this file exists the stand-in browser only notes the addresses it
+    // is given: the user has walked away from the page it would show.
+    fs::path idle_file() const { return tools_.path() / "browser-idle"; }
+    void set_browser_idle(bool idle) const {
+        if (idle) {
+            write_text(idle_file(), "");
+        } else {
+            fs::remove(idle_file());
+        }
+    }
     fs::path requests_file() const { return tools_.path() / "requests.jsonl"; }
 
     // The addresses the stand-in browser was asked to open.
@@ -101,8 +143,11 @@ class EndToEndWorld {
         options.environment = home_environment(home_.path().string());
         for (auto& entry : desktop.environment()) options.environment.push_back(entry);
         const char* path = std::getenv("PATH");
+        // The system's own opener (/usr/bin/xdg-open) is left out with the browser.
         options.environment.emplace_back(
-            "PATH", (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+            "PATH", options_.browser == Browser::StandIn
+                        ? (tools_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")
+                        : (tools_.path() / "bin").string());
         options.environment.push_back(remote_debugging_entry(debugging_port));
         options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url_);
         options.environment.emplace_back("KORVU_GOOGLE_AUTH_ENDPOINT",
@@ -113,6 +158,7 @@ class EndToEndWorld {
                                          service_url_ + "/downloads/wkhtmltopdf");
         options.environment.emplace_back("KORVU_EXTENSION_STORE_CHROME_URL",
                                          service_url_ + "/store/chrome");
+        for (const auto& entry : options_.environment) options.environment.push_back(entry);
         return options;
     }
 
@@ -120,6 +166,7 @@ class EndToEndWorld {
     DesktopSession desktop;
 
   private:
+    Options options_;
     TempDir home_{"ui-e2e-home"};
     TempDir tools_{"ui-e2e-tools"};
     std::optional<ChildProcess> service_;
@@ -205,7 +252,7 @@ class DrivenWindow {
 // Keeps the application's window as a picture in the artefacts folder.
 inline void keep_window_picture(EndToEndWorld& world, const std::string& name) {
     fs::create_directories(kArtifacts);
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the page transition ends
+    std::this_thread::sleep_for(1s);  // the page transition ends
     const auto window = world.desktop.visible_window("korvu-zrb", 1000, 700);
     ASSERT_TRUE(window.has_value()) << "the window is not shown";
     const std::string screen = (kArtifacts / (name + "-screen.png")).string();
@@ -217,6 +264,17 @@ inline void keep_window_picture(EndToEndWorld& world, const std::string& name) {
         {process::Stream::Null, process::Stream::Null, process::Stream::Null});
     EXPECT_TRUE(cropped && cropped->success());
     fs::remove(screen);
+}
+
+// An answer of the account service stand-in to a sign-in with this token.
+inline json login_answer(const std::string& token) {
+    return {{"status", 200},
+            {"body",
+             {{"status", true},
+              {"message", "ok"},
+              {"data",
+               {{"access_token", token},
+                {"user", {{"id", 3}, {"name", "Omar Saleh"}, {"email", "omar@example.test"}}}}}}}};
 }
 
 }  // namespace korvu::test

@@ -1,26 +1,15 @@
 // The web user interface end to end in the real tray application on a private
-// desktop: the page is driven through the web view's remote debugging port,
-// printers come from a private CUPS scheduler with cups-pdf queues, the real
-// converter prints, and the account service (with Google's authorization page)
-// is a loopback stand-in (frontend/tests/support/account-service.js). The
-// browser that the application opens is a stand-in program first on PATH that
-// notes the address and follows it with curl.
+// desktop (desktop/end_to_end_world.hpp): sign-in, a queue's settings, a test
+// print that reaches cups-pdf, language, theme and sign-out, and the Google
+// sign-in through the stand-in browser.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/platform/platform_paths.hpp"
-#include "core/process/process_runner.hpp"
 #include "desktop/end_to_end_world.hpp"
-#include "support/child_process.hpp"
-#include "support/cups_testbed.hpp"
-#include "support/file_text.hpp"
-#include "support/real_converter.hpp"
-#include "support/temp_dir.hpp"
 
 namespace korvu {
 namespace {
@@ -31,6 +20,7 @@ using nlohmann::json;
 using test::DrivenWindow;
 using test::EndToEndWorld;
 using test::keep_window_picture;
+using test::login_answer;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
@@ -54,16 +44,6 @@ std::pair<double, double> pdf_page_size(const fs::path& pdf) {
         std::this_thread::sleep_for(100ms);
     }
     return {0, 0};
-}
-
-json login_answer(const std::string& token) {
-    return {{"status", 200},
-            {"body",
-             {{"status", true},
-              {"message", "ok"},
-              {"data",
-               {{"access_token", token},
-                {"user", {{"id", 3}, {"name", "Omar Saleh"}, {"email", "omar@example.test"}}}}}}}};
 }
 
 TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {

@@ -179,6 +179,8 @@ TEST_F(WebChannelTest, EventsEmittedOnAnyThreadReachListenersUntilUnlisten) {
 TEST_F(WebChannelTest, SettingsObjectIsInjectedBeforeThePageAndReadOnly) {
     test::ScopedEnv client("KORVU_GOOGLE_CLIENT_ID", "client-7.apps.example");
     test::ScopedEnv account("KORVU_ACCOUNT_SERVICE_URL", "http://127.0.0.1:9/");
+    test::ScopedEnv sign_in_wait("KORVU_SIGN_IN_TIMEOUT_MS", "1500");
+    test::ScopedEnv bad_callback_wait("KORVU_OAUTH_CALLBACK_WAIT_MS", "soon");
     // The settings are read when the window is made.
     app_ = std::make_unique<DesktopApplication>(
         context_, std::make_shared<AppState>(AppState::make()), command_table_double());
@@ -190,6 +192,9 @@ TEST_F(WebChannelTest, SettingsObjectIsInjectedBeforeThePageAndReadOnly) {
     ASSERT_TRUE(settings["ok"].get<bool>()) << settings;
     EXPECT_EQ(settings["value"]["googleClientId"], "client-7.apps.example");
     EXPECT_EQ(settings["value"]["accountServiceUrl"], "http://127.0.0.1:9/");
+    // The two waits as numbers of milliseconds; a value that is not one keeps the default.
+    EXPECT_EQ(settings["value"]["signInTimeoutMs"], 1500);
+    EXPECT_EQ(settings["value"]["oauthCallbackWaitMs"], 60000);
     EXPECT_EQ(settings["value"]["googleAuthEndpoint"],
               "https://accounts.google.com/o/oauth2/v2/auth");
     EXPECT_TRUE(settings["value"]["extensionStorePages"]["chrome"].is_string());

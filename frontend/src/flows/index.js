@@ -7,7 +7,10 @@ import { localeTag } from '../dashboard/display.js'
 // the root wires the real ones and tests their stand-ins.
 
 export const MESSAGE_DURATION_MS = 5000
+// Defaults of the two waits; the shell's settings (oauthCallbackWaitMs,
+// signInTimeoutMs) replace them.
 export const OAUTH_CALLBACK_TIMEOUT_MS = 60000
+export const SIGN_IN_TIMEOUT_MS = 30000
 export const DEFAULT_BROWSER = 'chrome'
 export const STORE_BROWSERS = ['chrome', 'edge', 'firefox']
 
@@ -57,6 +60,7 @@ export function initialState({ storage, locale }) {
     currentLocale: locale,
     view: 'auth',
     loading: false,
+    googleLoading: false,
     error: '',
     success: '',
     user: readStoredJson(storage, 'korvuUser') ?? null,
@@ -80,18 +84,31 @@ export function failureText(failure) {
   return String(failure)
 }
 
-// The account service's answer to a password sign-in: the data on success,
-// else an Error carrying the text to show.
-export function judgePasswordAnswer(answer) {
-  if (answer?.status === true && answer?.data?.access_token) return answer.data
+// The account service's own words for a failure: its `message` text, or the
+// `message` of the `errors` object inside it; nothing when it gives none.
+export function serviceMessage(answer) {
   const message = answer?.message
-  throw new Error(String(message?.errors?.message || message || 'Auth failed'))
+  if (typeof message === 'string' && message) return message
+  const inner = message?.errors?.message
+  return typeof inner === 'string' && inner ? inner : null
+}
+
+// The account service's answer to a password sign-in: the data on success,
+// else an Error carrying the text to show. Where the service reports a failure
+// its own message is shown; an answer that claims success but carries no
+// token (its message is then a success text such as "ok") is not.
+export function judgePasswordAnswer(answer, translate) {
+  if (answer?.status === true && answer?.data?.access_token) return answer.data
+  if (!answer?.status) {
+    throw new Error(serviceMessage(answer) ?? translate('auth.errors.refused'))
+  }
+  throw new Error(translate('auth.errors.unconfirmed'))
 }
 
 // The account service's answer to the Google code exchange: any status that is
 // not false-like counts, and the token is not looked at.
-export function judgeGoogleAnswer(answer) {
-  if (!answer?.status) throw new Error(String(answer?.message || 'Auth failed'))
+export function judgeGoogleAnswer(answer, translate) {
+  if (!answer?.status) throw new Error(serviceMessage(answer) ?? translate('auth.errors.refused'))
   return answer.data
 }
 
@@ -132,6 +149,23 @@ export function signInAddress(settings) {
 export function storePage(settings, browser) {
   const pages = settings.extensionStorePages ?? {}
   return STORE_BROWSERS.includes(browser) ? pages[browser] : pages.chrome
+}
+
+// Wraps `run` so that one call runs at a time: a call while one is going
+// starts nothing and is answered with the going one's promise. `busy` is told
+// when a run begins (true) and when it has ended (false).
+export function oneAtATime(run, busy = () => {}) {
+  let going = null
+  return (...args) => {
+    if (!going) {
+      busy(true)
+      going = run(...args).finally(() => {
+        busy(false)
+        going = null
+      })
+    }
+    return going
+  }
 }
 
 export function createFlows(state, deps) {
@@ -184,13 +218,32 @@ export function createFlows(state, deps) {
     applyLocale()
   }
 
+  // Sends a sign-in request and reads its answer as JSON. The whole exchange,
+  // body included, is given up after the sign-in time-out. Failures are
+  // Errors whose message is a sentence of the catalogue.
   async function requestSignIn(body) {
-    const response = await fetch(signInAddress(settings), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
-      body: JSON.stringify(body),
-    })
-    return response.json()
+    const abort = new AbortController()
+    const timer = setTimeout(() => abort.abort(), settings.signInTimeoutMs ?? SIGN_IN_TIMEOUT_MS)
+    let text
+    try {
+      const response = await fetch(signInAddress(settings), {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+        body: JSON.stringify(body),
+        signal: abort.signal,
+      })
+      text = await response.text()
+    } catch {
+      const why = abort.signal.aborted ? 'auth.errors.timed_out' : 'auth.errors.unreachable'
+      throw new Error(translate(why))
+    } finally {
+      clearTimeout(timer)
+    }
+    try {
+      return JSON.parse(text)
+    } catch {
+      throw new Error(translate('auth.errors.unreadable'))
+    }
   }
 
   // The sign-in token stays with the shell's encrypted store; the page keeps
@@ -200,7 +253,7 @@ export function createFlows(state, deps) {
     storage.setItem('korvuUser', String(JSON.stringify(data?.user)))
   }
 
-  async function loginWithPassword({ email, password }) {
+  async function signInWithPassword({ email, password }) {
     if (!email || !password) {
       showMessage('Enter email and password', 'error')
       return
@@ -208,7 +261,7 @@ export function createFlows(state, deps) {
     state.loading = true
     try {
       const answer = await requestSignIn({ auth: 'Token', email, password })
-      const data = judgePasswordAnswer(answer)
+      const data = judgePasswordAnswer(answer, translate)
       await keepSignIn(data)
       state.user = data.user ?? null
       runSetup()
@@ -228,21 +281,27 @@ export function createFlows(state, deps) {
       google_code: code,
       google_redirect_uri: redirectUri,
     })
-    const data = judgeGoogleAnswer(answer)
+    const data = judgeGoogleAnswer(answer, translate)
     await keepSignIn(data)
     return data
   }
 
-  async function loginWithGoogle() {
+  // The user's browser opens the authorization page; the wait for its
+  // redirect is bounded by the shell's callback wait.
+  async function signInWithGoogle() {
     showMessage('Starting Google authentication...', 'success')
     try {
       const oauthState = generateState(getRandomValues)
       const server = await invoke('start_oauth_server', { state: oauthState })
       if (server?.success !== true) throw new Error('Failed to start OAuth server')
       const redirectUri = `http://127.0.0.1:${server.port}/auth`
-      await openAddress(authorizationAddress(settings, redirectUri, oauthState))
+      try {
+        await openAddress(authorizationAddress(settings, redirectUri, oauthState))
+      } catch {
+        throw new Error(translate('auth.errors.no_browser'))
+      }
       const result = await invoke('wait_for_oauth_callback', {
-        timeout: OAUTH_CALLBACK_TIMEOUT_MS,
+        timeout: settings.oauthCallbackWaitMs ?? OAUTH_CALLBACK_TIMEOUT_MS,
       })
       if (result?.success !== true) {
         throw new Error(result?.error || translate('auth.messages.auth_failed'))
@@ -255,6 +314,13 @@ export function createFlows(state, deps) {
       showMessage(failureText(failure), 'error')
     }
   }
+
+  // One sign-in of each kind at a time: a second Enter or click while one runs
+  // starts nothing.
+  const loginWithPassword = oneAtATime(signInWithPassword)
+  const loginWithGoogle = oneAtATime(signInWithGoogle, (busy) => {
+    state.googleLoading = busy
+  })
 
   function resetPassword() {
     showMessage(translate('auth.messages.password_reset_sent'), 'success')

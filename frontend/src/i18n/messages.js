@@ -35,6 +35,16 @@ export const en = {
       title: 'Sign in to your account',
       subtitle: 'Access your Korvu ZRB panel and manage your printing service.',
     },
+    // Why a sign-in did not go through, in words a user understands.
+    errors: {
+      unreachable: 'The account service could not be reached. Check your internet connection and try again.',
+      timed_out: 'The account service did not answer in time. Please try again in a moment.',
+      unreadable: 'The account service sent an answer that could not be read. Please try again later.',
+      refused: 'The account service refused the sign-in.',
+      unconfirmed: 'The account service did not confirm the sign-in. Please try again.',
+      no_browser:
+        'No web browser could be opened for the Google sign-in. Install a web browser or set a default one, then try again.',
+    },
   },
   dashboard: {
     mode: {
@@ -174,6 +184,15 @@ export const ar = {
     form: {
       title: 'تسجيل الدخول إلى حسابك',
       subtitle: 'ادخل إلى لوحة تحكم كورفو ZRB وأدر خدمة الطباعة الخاصة بك.',
+    },
+    errors: {
+      unreachable: 'تعذّر الوصول إلى خدمة الحسابات. تحقّق من اتصالك بالإنترنت ثم حاول مرة أخرى.',
+      timed_out: 'لم تستجب خدمة الحسابات في الوقت المحدد. يرجى المحاولة مرة أخرى بعد قليل.',
+      unreadable: 'أرسلت خدمة الحسابات ردًا تعذّرت قراءته. يرجى المحاولة مرة أخرى لاحقًا.',
+      refused: 'رفضت خدمة الحسابات تسجيل الدخول.',
+      unconfirmed: 'لم تؤكّد خدمة الحسابات تسجيل الدخول. يرجى المحاولة مرة أخرى.',
+      no_browser:
+        'تعذّر فتح متصفح ويب لتسجيل الدخول باستخدام جوجل. ثبّت متصفح ويب أو عيّن متصفحًا افتراضيًا ثم حاول مرة أخرى.',
     },
   },
   dashboard: {

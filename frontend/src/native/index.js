@@ -15,7 +15,8 @@
 //   appSettings                     -> the read-only settings object the shell
 //                                      injects before the page's scripts run:
 //                                      { accountServiceUrl, googleClientId,
-//                                        googleAuthEndpoint, extensionStorePages }
+//                                        googleAuthEndpoint, oauthCallbackWaitMs,
+//                                        signInTimeoutMs, extensionStorePages }
 //   Drag region: an element carrying the attribute data-drag-region (any value
 //   but "false") moves the window on a primary-button press and toggles
 //   maximize on a double click; installed when this module is first imported.

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 
+import { messages } from '../../src/i18n/messages.js'
 import { USER, loginAnswer, signedInShell, startEnvironment, until } from '../support/harness.js'
 
 let env
@@ -13,6 +14,9 @@ before(async () => {
 after(async () => {
   await env?.close()
 })
+
+// The sentences a failed sign-in shows, in English.
+const SAYS = messages.en.auth.errors
 
 async function signIn(app, email = 'rana@example.test', password = 'secret-1') {
   await app.page.getByTestId('auth-email').fill(email)
@@ -135,9 +139,9 @@ describe('sign-in with e-mail and password', () => {
       what: 'status as the text "true"',
       answer: {
         status: 200,
-        body: { status: 'true', data: { access_token: 'token-1', user: USER } },
+        body: { status: 'true', message: 'ok', data: { access_token: 'token-1', user: USER } },
       },
-      shown: 'Auth failed',
+      shown: SAYS.unconfirmed,
     },
     {
       what: 'the inner message of an errors object',
@@ -158,7 +162,12 @@ describe('sign-in with e-mail and password', () => {
     {
       what: 'status true without a token',
       answer: { status: 200, body: { status: true, data: { access_token: '', user: USER } } },
-      shown: 'Auth failed',
+      shown: SAYS.unconfirmed,
+    },
+    {
+      what: 'a refusal without a message',
+      answer: { status: 403, body: { status: false } },
+      shown: SAYS.refused,
     },
   ]
   for (const { what, answer, shown } of refused) {
@@ -180,13 +189,55 @@ describe('sign-in with e-mail and password', () => {
   it('fails on an answer that is not JSON and keeps the sign-in screen', async () => {
     const app = await env.open({
       answers: signedInShell(),
-      login: [{ status: 502, body: '<html>Bad gateway</html>' }],
+      login: [{ status: 502, body: '<html><title>502 Bad Gateway</title></html>' }],
     })
     try {
       await signIn(app)
-      assert.ok((await messageOf(app, 'error')).length > 0)
+      assert.equal(await messageOf(app, 'error'), SAYS.unreadable)
       assert.deepEqual(await app.commands(), [])
       assert.equal(await app.page.getByTestId('auth-sign-in').isEnabled(), true)
+    } finally {
+      await app.close()
+    }
+  })
+
+  it('says so when the account service cannot be reached', async () => {
+    // Nothing listens there (and the harness refuses the request besides).
+    const app = await env.open({
+      answers: signedInShell(),
+      settings: { accountServiceUrl: 'http://127.0.0.1:9' },
+    })
+    try {
+      await signIn(app)
+      assert.equal(await messageOf(app, 'error'), SAYS.unreachable)
+      assert.equal(await app.page.getByTestId('auth-sign-in').isEnabled(), true)
+    } finally {
+      await app.close()
+    }
+  })
+
+  it('gives up on a silent service after the time-out, and two Enters send one request', async () => {
+    const app = await env.open({
+      answers: signedInShell(),
+      settings: { signInTimeoutMs: 2500 },
+      login: [{ silent: true }],
+    })
+    try {
+      const { page } = app
+      await page.getByTestId('auth-email').fill('rana@example.test')
+      await page.getByTestId('auth-password').fill('secret-1')
+      await page.getByTestId('auth-password').press('Enter')
+      const button = page.getByTestId('auth-sign-in')
+      await until(async () => (await button.getAttribute('class')).includes('is-loading'), {
+        what: 'the busy button',
+      })
+      await page.getByTestId('auth-password').press('Enter')
+      await until(() => app.account.logins().length > 0, { what: 'the sign-in request' })
+      assert.equal(await messageOf(app, 'error'), SAYS.timed_out)
+      assert.equal(app.account.logins().length, 1)
+      assert.equal(await button.isEnabled(), true)
+      assert.deepEqual(await app.commands(), [])
+      await app.screenshot('sign-in-timed-out')
     } finally {
       await app.close()
     }
@@ -378,6 +429,39 @@ describe('sign-in with Google', () => {
     }
   })
 
+  it('keeps the Google button busy while it waits, and a second click starts no second flow', async () => {
+    const app = await env.open({ answers: signedInShell(), settings: { oauthCallbackWaitMs: 4000 } })
+    try {
+      const google = app.page.getByTestId('auth-google')
+      await google.click()
+      await until(async () => (await app.waiting('wait_for_oauth_callback')) === 1, {
+        what: 'the callback wait',
+      })
+      assert.ok((await google.getAttribute('class')).includes('is-loading'))
+      assert.equal(await google.isDisabled(), true)
+      assert.deepEqual((await app.callsOf('wait_for_oauth_callback'))[0].args, { timeout: 4000 })
+      await google.click({ force: true })
+      await app.page.waitForTimeout(300)
+      assert.equal((await app.callsOf('start_oauth_server')).length, 1)
+      assert.equal((await app.callsOf('shell:open')).length, 1)
+      await app.screenshot('sign-in-google-busy')
+
+      await app.release('wait_for_oauth_callback', {
+        ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
+      })
+      assert.equal(await messageOf(app, 'error'), 'Timeout waiting for OAuth callback')
+      await until(async () => !(await google.getAttribute('class')).includes('is-loading'), {
+        what: 'the button to be free again',
+      })
+      await google.click()
+      await until(async () => (await app.callsOf('start_oauth_server')).length === 2, {
+        what: 'the second attempt',
+      })
+    } finally {
+      await app.close()
+    }
+  })
+
   it('draws a new state for every attempt', async () => {
     const answers = {
       ...signedInShell(),
@@ -438,7 +522,12 @@ describe('sign-in with Google', () => {
       what: 'the exchange answers without a status',
       answers: { wait_for_oauth_callback: { ok: { success: true, code: 'c-1', error: null } } },
       login: [{ status: 200, body: { data: { access_token: 't', user: USER } } }],
-      shown: 'Auth failed',
+      shown: SAYS.refused,
+    },
+    {
+      what: 'no browser can be opened',
+      answers: { 'shell:open': { error: 'No such file or directory (os error 2)' } },
+      shown: SAYS.no_browser,
     },
   ]
   for (const { what, answers, login = [], shown } of failures) {

@@ -5,7 +5,9 @@
 //   POST /api/v1/login       answered from the login table: one answer per
 //                            request in order, the last one repeating; an answer
 //                            is { status, body, delay } (body: an object sent as
-//                            JSON, or a text sent as it is; delay in ms)
+//                            JSON, or a text sent as it is; delay in ms), or
+//                            { silent: true }: the request is read and never
+//                            answered (a service that has stopped responding)
 //   OPTIONS (any path)       the CORS preflight: 204 with the CORS headers
 //   GET /o/oauth2/v2/auth    302 to redirect_uri?code=<googleCode>&state=<state>
 //                            (the state it was given, or forgeState when set)
@@ -74,6 +76,7 @@ export async function startAccountService({
           status: 500,
           body: { status: false, message: 'no answer set' },
         }
+        if (answer.silent) return
         const text = typeof answer.body === 'string' ? answer.body : JSON.stringify(answer.body)
         setTimeout(() => {
           response.writeHead(answer.status ?? 200, { ...CORS, 'Content-Type': 'application/json' })

@@ -16,13 +16,25 @@ function lookUp(language, key, named) {
   return named ? global.t(key, named) : global.t(key)
 }
 
+// The sentences of a failed sign-in, beyond the screens' 88 keys.
+const SIGN_IN_FAILURE_KEYS = [
+  'auth.errors.unreachable',
+  'auth.errors.timed_out',
+  'auth.errors.unreadable',
+  'auth.errors.refused',
+  'auth.errors.unconfirmed',
+  'auth.errors.no_browser',
+]
+
 describe('message catalogue', () => {
-  it('holds the same 88 keys in English and Arabic, each with a text, and the state texts', () => {
+  it('holds the same keys in English and Arabic, each with a text', () => {
     const english = flatten(messages.en)
     const arabic = flatten(messages.ar)
-    // The screens' own 88 keys, beside the block of the dashboard's state texts.
+    // The screens' own 88 keys, beside the blocks of the dashboard's state texts
+    // and of the sign-in's failure sentences.
     const stateTexts = english.filter(([key]) => key.startsWith('dashboard.states.'))
-    expect(english.length - stateTexts.length).toBe(88)
+    expect(english.length - stateTexts.length).toBe(88 + SIGN_IN_FAILURE_KEYS.length)
+    for (const key of SIGN_IN_FAILURE_KEYS) expect(english.map(([name]) => name)).toContain(key)
     expect(arabic.map(([key]) => key).sort()).toEqual(english.map(([key]) => key).sort())
     for (const [, text] of [...english, ...arabic]) {
       expect(typeof text).toBe('string')
@@ -47,6 +59,8 @@ describe('message catalogue', () => {
     ['ar', 'common.logout', 'تسجيل الخروج'],
     ['en', 'dashboard.setup_logs.downloading_wkhtml', 'Downloading wkhtmltopdf...'],
     ['ar', 'auth.fields.forgot', 'نسيت؟'],
+    ['en', 'auth.errors.refused', 'The account service refused the sign-in.'],
+    ['ar', 'auth.errors.refused', 'رفضت خدمة الحسابات تسجيل الدخول.'],
   ])('%s %s reads %j', (language, key, text) => {
     expect(lookUp(language, key)).toBe(text)
   })

@@ -8,7 +8,7 @@ import {
   serviceStatusOf,
   testPrintKey,
 } from '../../src/flows/index.js'
-import { createCatalogue } from '../../src/i18n/index.js'
+import { createCatalogue, messages } from '../../src/i18n/index.js'
 
 const USER = { id: 7, name: 'Rana Haddad', email: 'rana@example.test' }
 const PRINTER = { name: 'A', displayName: 'Front Desk', options: { width: '80' }, is_default: true }
@@ -48,7 +48,14 @@ function deferred() {
 // arguments, or a Promise; `fail(text)` makes the command fail with that text.
 const fail = (text) => ({ failWith: text })
 
-function setUp({ answers = {}, login = null, storage = {}, locale = 'en' } = {}) {
+// The sentences a failed sign-in shows, in English.
+const SAYS = messages.en.auth.errors
+
+// A login answer the stand-in service never gives: the request hangs until the
+// page aborts it.
+const SILENT = Symbol('silent')
+
+function setUp({ answers = {}, login = null, storage = {}, locale = 'en', settings = {}, openAddress } = {}) {
   const calls = []
   const handlers = new Map()
   const unlistened = []
@@ -109,25 +116,27 @@ function setUp({ answers = {}, login = null, storage = {}, locale = 'en' } = {})
     }
   }
 
+  // Answers like fetch: a body text (an object is sent as JSON), a network
+  // failure for an Error, and for SILENT nothing until the signal aborts.
   async function fetchStandIn(url, init) {
     requests.push({ url, ...init })
-    const answer = typeof login === 'function' ? login(init) : login
+    const answer = await (typeof login === 'function' ? login(init) : login)
     if (answer instanceof Error) throw answer
-    return {
-      json: async () => {
-        if (typeof answer === 'string') return JSON.parse(answer)
-        return structuredClone(answer)
-      },
+    if (answer === SILENT) {
+      return new Promise((_, reject) => {
+        init.signal.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))
+      })
     }
+    return { text: async () => (typeof answer === 'string' ? answer : JSON.stringify(answer)) }
   }
 
   const flows = createFlows(watched, {
     invoke,
     listen,
-    openAddress: async (address) => opened.push(address),
+    openAddress: openAddress ?? (async (address) => opened.push(address)),
     fetch: fetchStandIn,
     storage: store,
-    settings: SETTINGS,
+    settings: { ...SETTINGS, ...settings },
     getRandomValues: (bytes) => bytes.map((_, i) => i * 17),
     now: () => new Date(2026, 11, 12, 14, 3, 9),
     translate: (key) => catalogue.global.t(key),
@@ -180,18 +189,24 @@ describe('password sign-in', () => {
     expect(env.loadingWrites).toEqual([true, false])
   })
 
+  // The service's own words where it reports a failure; a sentence of ours
+  // where it gives none, or where it claims success without a token (its
+  // message is then a success text such as "ok").
   it.each([
-    ['status as the text true', { status: 'true', message: 'ok', data: { access_token: 't', user: USER } }, 'ok'],
-    ['status 1', { status: 1, data: { access_token: 't', user: USER } }, 'Auth failed'],
-    ['an empty token', { status: true, message: 'No token', data: { access_token: '', user: USER } }, 'No token'],
-    ['no data at all', { status: true }, 'Auth failed'],
+    ['status as the text true', { status: 'true', message: 'ok', data: { access_token: 't', user: USER } }, SAYS.unconfirmed],
+    ['status 1', { status: 1, data: { access_token: 't', user: USER } }, SAYS.unconfirmed],
+    ['an empty token', { status: true, message: 'ok', data: { access_token: '', user: USER } }, SAYS.unconfirmed],
+    ['no data at all', { status: true }, SAYS.unconfirmed],
     [
       'the nested error message',
       { status: false, message: { errors: { message: 'Wrong password' } } },
       'Wrong password',
     ],
     ['a plain message', { status: false, message: 'Invalid credentials' }, 'Invalid credentials'],
-    ['no message', { status: false }, 'Auth failed'],
+    ['a message without a status', { message: 'Server Error' }, 'Server Error'],
+    ['no message', { status: false }, SAYS.refused],
+    ['a message object without a text', { status: false, message: { errors: {} } }, SAYS.refused],
+    ['an answer that is not an object', 'null', SAYS.refused],
   ])('fails on %s', async (_, answer, shown) => {
     const env = setUp({ login: answer, storage: { darkMode: 'true' } })
     await env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
@@ -205,8 +220,9 @@ describe('password sign-in', () => {
   })
 
   it.each([
-    ['a failed request', new TypeError('Failed to fetch'), {}, 'Failed to fetch'],
-    ['an answer that is not JSON', '<html>', {}, null],
+    ['an unreachable service', new TypeError('Failed to fetch'), {}, SAYS.unreachable],
+    ['an answer that is not JSON', '<html><title>502 Bad Gateway</title></html>', {}, SAYS.unreadable],
+    ['an empty answer', '', {}, SAYS.unreadable],
     [
       'a failing store_auth_data',
       signedIn({ access_token: 't', user: USER }),
@@ -216,8 +232,7 @@ describe('password sign-in', () => {
   ])('shows the cause of %s and stays signed out', async (_, login, answers, shown) => {
     const env = setUp({ login, answers })
     await env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
-    if (shown) expect(env.state.error).toBe(shown)
-    else expect(env.state.error).toMatch(/JSON/)
+    expect(env.state.error).toBe(shown)
     expect(env.state.view).toBe('auth')
     expect(env.state.user).toBe(null)
     expect(env.store.entries()).toEqual({})
@@ -234,6 +249,53 @@ describe('password sign-in', () => {
     expect(env.state.error).toBe('Enter email and password')
     expect(env.requests).toEqual([])
     expect(env.loadingWrites).toEqual([])
+  })
+
+  it('gives up on a service that never answers after the sign-in time-out', async () => {
+    const env = setUp({ login: SILENT, settings: { signInTimeoutMs: 80 } })
+    const started = Date.now()
+    await env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
+    expect(Date.now() - started).toBeGreaterThanOrEqual(70)
+    expect(env.requests[0].signal.aborted).toBe(true)
+    expect(env.state.error).toBe(SAYS.timed_out)
+    expect(env.state.view).toBe('auth')
+    expect(env.calls).toEqual([])
+    expect(env.loadingWrites).toEqual([true, false])
+  })
+
+  it('waits 30 s for the service unless the settings say otherwise', async () => {
+    vi.useFakeTimers()
+    try {
+      const env = setUp({ login: SILENT })
+      const done = env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
+      await vi.advanceTimersByTimeAsync(29_999)
+      expect(env.requests[0].signal.aborted).toBe(false)
+      expect(env.state.loading).toBe(true)
+      await vi.advanceTimersByTimeAsync(1)
+      await done
+      expect(env.state.error).toBe(SAYS.timed_out)
+      expect(env.state.loading).toBe(false)
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
+  it('runs one sign-in at a time: a second Enter while one runs sends nothing', async () => {
+    const answer = deferred()
+    const env = setUp({ login: () => answer.promise.then(() => signedIn({ access_token: 't', user: USER })) })
+    // The stand-in awaits the answer before it hands over the body.
+    const first = env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
+    const second = env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
+    expect(second).toBe(first)
+    answer.resolve()
+    await Promise.all([first, second])
+    expect(env.requests).toHaveLength(1)
+    expect(env.commands('store_auth_data')).toHaveLength(1)
+    expect(env.loadingWrites).toEqual([true, false])
+    // Once it has ended, the next one is sent.
+    env.state.view = 'auth'
+    await env.flows.loginWithPassword({ email: 'a@b.test', password: 'pw' })
+    expect(env.requests).toHaveLength(2)
   })
 
   it('never keeps the token in the page storage', async () => {
@@ -304,11 +366,11 @@ describe('Google sign-in', () => {
   })
 
   it.each([
-    ['absent', {}, 'Auth failed'],
+    ['absent', {}, SAYS.refused],
     ['false', { status: false, message: 'Code expired' }, 'Code expired'],
-    ['null', { status: null }, 'Auth failed'],
+    ['null', { status: null }, SAYS.refused],
     ['0', { status: 0, message: 'Nope' }, 'Nope'],
-    ['empty text', { status: '' }, 'Auth failed'],
+    ['empty text', { status: '' }, SAYS.refused],
   ])('fails on status %s', async (_, answer, shown) => {
     const env = setUp({ login: answer })
     await env.flows.loginWithGoogle()
@@ -334,6 +396,56 @@ describe('Google sign-in', () => {
     expect(env.state.success).toBe('')
     expect(env.requests).toEqual([])
     expect(env.state.view).toBe('auth')
+  })
+
+  it.each([
+    ['an unreachable service', new TypeError('Failed to fetch'), SAYS.unreachable],
+    ['an answer that is not JSON', '<!doctype html><h1>500</h1>', SAYS.unreadable],
+  ])('words the code exchange failing on %s', async (_, login, shown) => {
+    const env = setUp({ login })
+    await env.flows.loginWithGoogle()
+    expect(env.state.error).toBe(shown)
+    expect(env.state.view).toBe('auth')
+  })
+
+  it('says in words that no browser could be opened, and waits for no callback', async () => {
+    const env = setUp({
+      openAddress: async () => {
+        throw 'No such file or directory (os error 2)'
+      },
+    })
+    await env.flows.loginWithGoogle()
+    expect(env.state.error).toBe(SAYS.no_browser)
+    expect(env.commands('wait_for_oauth_callback')).toEqual([])
+    expect(env.state.googleLoading).toBe(false)
+  })
+
+  it('is busy while it waits, and a second click starts no second flow', async () => {
+    const callback = deferred()
+    const env = setUp({
+      answers: { wait_for_oauth_callback: callback.promise },
+      login: signedIn({ access_token: 'g', user: USER }),
+      settings: { oauthCallbackWaitMs: 1500 },
+    })
+    expect(env.state.googleLoading).toBe(false)
+    const first = env.flows.loginWithGoogle()
+    await settle()
+    expect(env.state.googleLoading).toBe(true)
+    const second = env.flows.loginWithGoogle()
+    expect(second).toBe(first)
+    await settle()
+    expect(env.commands('start_oauth_server')).toHaveLength(1)
+    expect(env.opened).toHaveLength(1)
+    // The wait lasts as long as the shell's callback server waits.
+    expect(env.commands('wait_for_oauth_callback')[0].args).toEqual({ timeout: 1500 })
+    callback.resolve({ success: false, code: null, error: 'Timeout waiting for OAuth callback' })
+    await first
+    expect(env.state.googleLoading).toBe(false)
+    expect(env.state.error).toBe('Timeout waiting for OAuth callback')
+    // A new click after the time-out is a new attempt.
+    env.flows.loginWithGoogle()
+    await settle()
+    expect(env.commands('start_oauth_server')).toHaveLength(2)
   })
 
   it('draws the state from the random source, new for every sign-in', () => {

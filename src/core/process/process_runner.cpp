@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -305,6 +306,32 @@ Status start_detached(const std::string& program, const std::vector<std::string>
     SpawnSetup setup(/*own_group=*/false);
     auto pid = setup.spawn(program, arguments);
     if (!pid) return failure(pid.error());
+    std::thread([child = *pid] { (void)wait_for(child); }).detach();
+    return {};
+}
+
+Status start_watched(const std::string& program, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds grace) {
+    SpawnSetup setup;
+    auto pid = setup.spawn(program, arguments);
+    if (!pid) return failure(pid.error());
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(*pid, &status, WNOHANG);
+        if (ended < 0 && errno != EINTR) return failure(last_os_error_text());
+        if (ended == *pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+            if (WIFEXITED(status)) {
+                return failure(program + " exited with status " +
+                               std::to_string(WEXITSTATUS(status)));
+            }
+            return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Still running: it is on its way (a browser may stay in the foreground).
     std::thread([child = *pid] { (void)wait_for(child); }).detach();
     return {};
 }

@@ -76,4 +76,13 @@ std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands);
 // ends. Fails with the system's error text when it cannot be started.
 Status start_detached(const std::string& program, const std::vector<std::string>& arguments);
 
+// Starts `program` like start_detached and watches it for up to `grace` on the
+// calling thread: when it ends unsuccessfully by then, the call fails with
+// "<program> exited with status N" (or "... was ended by signal N"); when it
+// succeeds, or still runs at the end of `grace` (then a background thread reaps
+// it), the call succeeds. Fails with the system's error text when it cannot be
+// started.
+Status start_watched(const std::string& program, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds grace);
+
 }  // namespace korvu::process

@@ -111,6 +111,14 @@ std::chrono::milliseconds print_system_timeout() {
         number_setting<long long>(kPrintSystemTimeoutSetting, 15'000, 1));
 }
 
+std::chrono::milliseconds oauth_callback_wait() {
+    return duration_setting("KORVU_OAUTH_CALLBACK_WAIT_MS", 60'000);
+}
+
+std::chrono::milliseconds sign_in_timeout() {
+    return duration_setting("KORVU_SIGN_IN_TIMEOUT_MS", 30'000);
+}
+
 std::size_t ws_max_connections() {
     return count_setting("KORVU_WS_MAX_CONNECTIONS", 64);
 }

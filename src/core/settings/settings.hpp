@@ -40,6 +40,15 @@ std::chrono::milliseconds print_system_timeout();
 inline constexpr const char* kConverterTimeoutSetting = "KORVU_CONVERTER_TIMEOUT_MS";
 inline constexpr const char* kPrintSystemTimeoutSetting = "KORVU_PRINT_SYSTEM_TIMEOUT_MS";
 
+// KORVU_OAUTH_CALLBACK_WAIT_MS: how long a Google sign-in waits for the
+// browser's redirect (default 60000): the callback server then gives up and
+// frees its port, and the page waits as long.
+std::chrono::milliseconds oauth_callback_wait();
+
+// KORVU_SIGN_IN_TIMEOUT_MS: how long the page waits for the account service's
+// answer to a sign-in request before it gives up (default 30000).
+std::chrono::milliseconds sign_in_timeout();
+
 // KORVU_ALLOWED_ORIGINS: the Origin patterns the WebSocket server accepts. A
 // pattern is an exact origin, or ends in "*" to accept any rest (a port, an
 // extension id).

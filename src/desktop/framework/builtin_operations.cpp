@@ -2,6 +2,9 @@
 
 #include <QWindow>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <variant>
 
 #include "desktop/framework/main_window.hpp"
 #include "desktop/permissions/address_rules.hpp"
@@ -28,8 +31,23 @@ bool program_given(const nlohmann::json& arguments) {
     return found != arguments.end() && !found->is_null();
 }
 
-// The address opener: the sign-in page in the user's browser.
-CommandAnswer open_address(const nlohmann::json& arguments, const AppContext& context) {
+// Opens `address` with the default opener on a thread of its own, which
+// answers when the opener has been watched.
+void open_on_worker(std::string address, AnswerSink answer) {
+    try {
+        std::thread([address = std::move(address), answer]() mutable {
+            auto opened = open_oauth_browser(address);
+            answer(opened ? succeed() : failure_answer(opened.error()));
+        }).detach();
+    } catch (const std::system_error& error) {
+        answer(failure_answer(std::string("Failed to start a thread: ") + error.what()));
+    }
+}
+
+// The address opener (the sign-in page in the user's browser): the address to
+// open once it passed the checks, else the refusal.
+std::variant<std::string, CommandAnswer> address_to_open(const nlohmann::json& arguments,
+                                                         const AppContext& context) {
     const auto path = text_argument(arguments, "path");
     if (!path) return failure_answer("shell:open needs the text argument path");
     if (!context.opener.open) return failure_answer("shell:open is switched off");
@@ -37,12 +55,11 @@ CommandAnswer open_address(const nlohmann::json& arguments, const AppContext& co
         return failure_answer("shell:open refused the address " + *path);
     if (program_given(arguments))
         return failure_answer("shell:open with a chosen program is not supported");
-    if (auto opened = open_oauth_browser(*path); !opened) return failure_answer(opened.error());
-    return succeed();
+    return *path;
 }
 
-// The default handler's URL opening, within its URL scope.
-CommandAnswer open_url(const nlohmann::json& arguments) {
+// The default handler's URL opening, within its URL scope: the same.
+std::variant<std::string, CommandAnswer> url_to_open(const nlohmann::json& arguments) {
     const auto url = text_argument(arguments, "url");
     if (!url) return failure_answer("opener:open_url needs the text argument url");
     if (!default_handler_scope_accepts(*url)) {
@@ -52,15 +69,11 @@ CommandAnswer open_url(const nlohmann::json& arguments) {
     if (program_given(arguments)) {
         return failure_answer("opener:open_url with a chosen program is not supported");
     }
-    if (auto opened = open_oauth_browser(*url); !opened) return failure_answer(opened.error());
-    return succeed();
+    return *url;
 }
 
-}  // namespace
-
-CommandAnswer run_builtin_operation(const OperationKey& key, const nlohmann::json& arguments,
-                                    MainWindow& window, const AppContext& context) {
-    const std::string name = key.text();
+// The operations answered at once, on the main thread.
+CommandAnswer run_at_once(const std::string& name, MainWindow& window, const AppContext& context) {
     if (name == "app:name") return succeed(context.identity.product_name);
     if (name == "app:version") return succeed(context.identity.version);
     if (name == "app:identifier") return succeed(context.identity.identifier);
@@ -91,19 +104,21 @@ CommandAnswer run_builtin_operation(const OperationKey& key, const nlohmann::jso
         }
         return succeed();
     }
-    if (starts_a_program(key)) return run_program_operation(key, arguments, context);
     return failure_answer(name + " is not available in this application");
 }
 
-bool starts_a_program(const OperationKey& key) {
-    const std::string name = key.text();
-    return name == "shell:open" || name == "opener:open_url";
-}
+}  // namespace
 
-CommandAnswer run_program_operation(const OperationKey& key, const nlohmann::json& arguments,
-                                    const AppContext& context) {
-    if (key.text() == "shell:open") return open_address(arguments, context);
-    return open_url(arguments);
+void run_builtin_operation(const OperationKey& key, const nlohmann::json& arguments,
+                           MainWindow& window, const AppContext& context, AnswerSink answer) {
+    const std::string name = key.text();
+    if (name == "shell:open" || name == "opener:open_url") {
+        auto checked =
+            name == "shell:open" ? address_to_open(arguments, context) : url_to_open(arguments);
+        if (auto* refusal = std::get_if<CommandAnswer>(&checked)) return answer(*refusal);
+        return open_on_worker(std::get<std::string>(std::move(checked)), std::move(answer));
+    }
+    answer(run_at_once(name, window, context));
 }
 
 }  // namespace korvu::desktop

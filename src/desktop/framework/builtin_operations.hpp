@@ -13,17 +13,11 @@ class MainWindow;
 // information, event listening, the window actions the page uses, the address
 // opener and the default handler's URL opening. A granted operation the
 // application does not offer fails with a message. The permission check has
-// been done by the caller.
-CommandAnswer run_builtin_operation(const OperationKey& key, const nlohmann::json& arguments,
-                                    MainWindow& window, const AppContext& context);
-
-// The operations that start a program (the address opener and the default
-// handler's URL opening). The window's thread hands them to a worker thread, so
-// starting a program never holds the window.
-bool starts_a_program(const OperationKey& key);
-
-// Runs one of those; touches no window, so any thread may call it.
-CommandAnswer run_program_operation(const OperationKey& key, const nlohmann::json& arguments,
-                                    const AppContext& context);
+// been done by the caller. Runs on the main thread and answers through `answer`:
+// at once, except the two openings, which watch the opener for a while
+// (open_oauth_browser) on a thread of their own and answer from there, so the
+// window stays responsive.
+void run_builtin_operation(const OperationKey& key, const nlohmann::json& arguments,
+                           MainWindow& window, const AppContext& context, AnswerSink answer);
 
 }  // namespace korvu::desktop

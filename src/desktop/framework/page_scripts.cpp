@@ -12,6 +12,8 @@ std::string page_settings_script() {
         {"accountServiceUrl", settings::account_service_url()},
         {"googleClientId", settings::google_client_id()},
         {"googleAuthEndpoint", settings::google_auth_endpoint()},
+        {"oauthCallbackWaitMs", settings::oauth_callback_wait().count()},
+        {"signInTimeoutMs", settings::sign_in_timeout().count()},
         {"extensionStorePages",
          {{"chrome", stores.chrome}, {"edge", stores.edge}, {"firefox", stores.firefox}}},
     };

@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QWebEnginePage>
 #include <atomic>
 #include <memory>
@@ -76,15 +75,8 @@ void WebBridge::call(int id, const QString& kind, const QString& name,
         answer(failure_answer(allowed.error()));
         return;
     }
-    auto arguments = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
-    if (starts_a_program(key)) {
-        QThreadPool::globalInstance()->start(
-            [key, arguments = std::move(arguments), &context = context_, answer] {
-                answer(run_program_operation(key, arguments, context));
-            });
-        return;
-    }
-    answer(run_builtin_operation(key, arguments, window_, context_));
+    const auto arguments = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
+    run_builtin_operation(key, arguments, window_, context_, std::move(answer));
 }
 
 }  // namespace korvu::desktop

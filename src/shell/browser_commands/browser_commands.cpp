@@ -54,7 +54,8 @@ Status open_url_in_browser(const std::string& browser, const std::string& url) {
 
 Status open_oauth_browser(const std::string& url) {
     if (auto allowed = refuse_option_like(url); !allowed) return allowed;
-    return open_with_default_opener(url);
+    return process::start_watched(std::string(platform::current_table().default_opener), {url},
+                                  kOpenerFailureGrace);
 }
 
 Result<ExtensionStatus> open_browser_extension_install() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "bridge/extension_detection/extension_status.hpp"
@@ -16,7 +17,16 @@ namespace korvu {
 // anything is started: a browser program would read it as an option.
 Status open_url_in_browser(const std::string& browser, const std::string& url);
 
-// Opens `url` with the default opener, started and not waited for.
+// How long open_oauth_browser watches the default opener for a failure: an
+// opener that finds no browser (xdg-open without one answers status 3) ends
+// within it, while one that hands the address on ends at once with status 0.
+inline constexpr std::chrono::milliseconds kOpenerFailureGrace{2000};
+
+// Opens `url` with the default opener and watches it for kOpenerFailureGrace
+// (holding the calling thread at most that long): fails with the system's
+// error text when it cannot be started, and with "xdg-open exited with status
+// N" when it ends unsuccessfully meanwhile. An opener still running then (a
+// browser in the foreground) counts as success.
 Status open_oauth_browser(const std::string& url);
 
 // Looks for the companion extension in Chrome. When it is missing, asks the

@@ -6,6 +6,7 @@
 
 #include "core/common/fatal.hpp"
 #include "shell/oauth/callback_server.hpp"
+#include "shell/oauth/callback_turns.hpp"
 #include "shell/oauth/oauth_result_slot.hpp"
 
 namespace korvu::oauth {
@@ -24,16 +25,19 @@ std::optional<Clock::time_point> deadline_after(std::uint64_t timeout_ms) {
 
 }  // namespace
 
-void oauth_server_thread(std::optional<std::string> expected_state) {
-    const auto outcome = receive_oauth_callback(expected_state);
-    OAUTH_RESULT.store(OAuthResult::from_outcome(outcome));
+void oauth_server_thread(const CallbackTurn& turn, std::optional<std::string> expected_state) {
+    const auto outcome = receive_oauth_callback(turn, expected_state);
+    store_if_current(turn, OAuthResult::from_outcome(outcome));
 }
 
 ServerStartResult start_oauth_server(std::optional<std::string> state) {
+    // From here on only the new attempt's server may fill the slot, and the
+    // older server is asked to free the port for it.
+    auto turn = take_callback_turn();
     // A new sign-in attempt must not be answered with an older attempt's result.
     OAUTH_RESULT.clear();
     try {
-        std::thread(oauth_server_thread, std::move(state)).detach();
+        std::thread(oauth_server_thread, std::move(turn), std::move(state)).detach();
     } catch (const std::system_error& error) {
         fatal(std::string("failed to spawn the OAuth callback thread: ") + error.what());
     }
@@ -45,7 +49,7 @@ OAuthWait::OAuthWait(std::uint64_t timeout_ms) : deadline_(deadline_after(timeou
 std::optional<OAuthResult> OAuthWait::look() const {
     if (auto result = OAUTH_RESULT.peek()) return result;
     if (deadline_ && Clock::now() >= *deadline_) {
-        return OAuthResult::failed("Timeout waiting for OAuth callback");
+        return OAuthResult::failed(std::string(kCallbackTimeoutText));
     }
     return std::nullopt;
 }

@@ -6,17 +6,22 @@
 #include <string>
 
 #include "core/common/result.hpp"
+#include "shell/oauth/callback_turns.hpp"
 #include "shell/oauth/oauth_records.hpp"
 
 namespace korvu::oauth {
 
-// Body of a callback server thread: serves one callback and puts its outcome
-// in OAUTH_RESULT.
-void oauth_server_thread(std::optional<std::string> expected_state);
+// Body of a callback server thread: serves one callback in `turn` and puts its
+// outcome in OAUTH_RESULT unless a newer turn has been taken meanwhile.
+void oauth_server_thread(const CallbackTurn& turn, std::optional<std::string> expected_state);
 
-// Empties OAUTH_RESULT and starts a detached thread running
-// oauth_server_thread; answers at once, before the port is bound. With a
+// Takes a new callback turn (the server of an older attempt stops waiting and
+// has freed the port when this goes on), empties OAUTH_RESULT and starts a
+// detached thread running oauth_server_thread; answers then, before the port is
+// bound. With a
 // `state`, a callback carrying another state ends in "OAuth state mismatch".
+// The server gives up after settings::oauth_callback_wait(), which puts the
+// time-out result in the slot.
 ServerStartResult start_oauth_server(std::optional<std::string> state = std::nullopt);
 
 // How long a wait pauses between two looks at OAUTH_RESULT.
@@ -40,7 +45,8 @@ class OAuthWait {
 // until it holds a result or `timeout_ms` milliseconds have passed.
 OAuthResult wait_for_oauth_callback(std::uint64_t timeout_ms);
 
-// Serves one callback on the calling thread: the code, or the failure text.
+// Serves one callback on the calling thread in a turn of its own, bounded like
+// every wait: the code, or the failure text.
 Result<std::string> listen_for_oauth_redirect();
 
 }  // namespace korvu::oauth

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/common/result.hpp"
 
@@ -11,6 +12,9 @@ namespace korvu::oauth {
 
 // The port of the local callback server.
 inline constexpr std::uint16_t kOAuthCallbackPort = 5173;
+
+// The failure of a callback wait whose time ran out.
+inline constexpr std::string_view kCallbackTimeoutText = "Timeout waiting for OAuth callback";
 
 // The outcome of one callback as the user interface receives it: a code
 // exactly when `success`, an error text exactly when not.

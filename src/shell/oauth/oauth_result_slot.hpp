@@ -30,7 +30,7 @@ class OAuthResultSlot {
 };
 
 // The process's one result slot: empty at start, emptied when a callback server
-// is started, filled by each server thread.
+// is started, filled by the server thread of the current sign-in attempt.
 extern OAuthResultSlot OAUTH_RESULT;
 
 }  // namespace korvu::oauth

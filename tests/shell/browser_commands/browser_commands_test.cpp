@@ -7,8 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "bridge/registration/extension_ids.hpp"
 #include "support/file_text.hpp"
@@ -122,6 +124,36 @@ TEST_F(BrowserCommands, OAuthAddressGoesToTheDefaultOpener) {
     auto result = open_oauth_browser("https://accounts.example/auth");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
+}
+
+// The opener is watched for a moment: one that finds no browser ends at once
+// with a failure (xdg-open answers status 3), and the call says so; one that
+// hands the address on, or keeps running with a browser in the foreground,
+// succeeds, the latter once the watch is over.
+TEST_F(BrowserCommands, OAuthAddressReportsAnOpenerThatFails) {
+    struct Case {
+        std::string body;
+        std::optional<std::string> failure;
+    };
+    const std::vector<Case> cases = {
+        {"exit 3", "xdg-open exited with status 3"},
+        {"kill -TERM $$", "xdg-open was ended by signal 15"},
+        {"exit 0", std::nullopt},
+        {"exec /bin/sleep 3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        test::write_text(root / "bin/xdg-open", "#!/bin/sh\n" + c.body + "\n");
+        fs::permissions(root / "bin/xdg-open", fs::perms::owner_all);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = open_oauth_browser("https://accounts.example/auth");
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  kOpenerFailureGrace + std::chrono::seconds(1));
+        ASSERT_EQ(result.has_value(), !c.failure);
+        if (c.failure) {
+            EXPECT_EQ(result.error(), *c.failure);
+        }
+    }
 }
 
 TEST_F(BrowserCommands, ExtensionInstallOpensNothingWhenInstalled) {

@@ -21,7 +21,9 @@
 #include "shell/oauth/oauth_commands.hpp"
 #include "shell/oauth/oauth_result_slot.hpp"
 #include "support/headless_chromium.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_for.hpp"
 
 namespace korvu::oauth {
 namespace {
@@ -190,24 +192,81 @@ TEST(OAuthCallbackServer, ReportsATakenPort) {
     EXPECT_EQ(outcome.error(), "Address already in use (os error 98)");
 }
 
-TEST(OAuthCallbackServer, ASecondStartWhileTheFirstWaitsFailsToBind) {
-    start_oauth_server();
-    {
-        net::io_context context;
-        connect_to_server(context).close();  // the first server is listening now
-    }
-    EXPECT_EQ(to_json(start_oauth_server()).dump(), R"({"success":true,"port":5173,"error":null})");
-    const auto second = wait_for_oauth_callback(10'000);
-    EXPECT_EQ(to_json(second).dump(),
-              R"j({"success":false,"code":null,"error":"Address already in use (os error 98)"})j");
+// A port nothing listens on refuses a connection at once.
+bool port_refuses() {
+    net::io_context context;
+    tcp::socket probe(context);
+    boost::system::error_code error;
+    probe.connect(kCallbackEndpoint, error);
+    return error == net::error::connection_refused;
+}
 
-    // The first server still serves the redirect, and its result replaces the failure.
-    exchange(get("/auth?code=first-server"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (OAUTH_RESULT.peek() == second && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits until the callback server listens.
+void wait_until_listening() {
+    net::io_context context;
+    connect_to_server(context).close();
+}
+
+TEST(OAuthCallbackServer, ANewAttemptReplacesTheWaitingOne) {
+    start_oauth_server("first-attempt");
+    wait_until_listening();
+    // The second attempt gets the port; the first neither answers nor fills the slot.
+    EXPECT_EQ(to_json(start_oauth_server("second-attempt")).dump(),
+              R"({"success":true,"port":5173,"error":null})");
+    EXPECT_EQ(wait_for_oauth_callback(0).error, "Timeout waiting for OAuth callback");
+    EXPECT_EQ(exchange(get("/auth?state=second-attempt&code=second")).body, kPage);
+    const auto result = wait_for_oauth_callback(10'000);
+    EXPECT_TRUE(result.success) << result.error.value_or("");
+    EXPECT_EQ(result.code, "second");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(wait_for_oauth_callback(0), result);
+
+    // Attempts in quick succession: each frees the port for the next, the last one serves.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        start_oauth_server("burst-" + std::to_string(attempt));
     }
-    EXPECT_EQ(wait_for_oauth_callback(0).code, "first-server");
+    exchange(get("/auth?state=burst-19&code=last-of-the-burst"));
+    EXPECT_EQ(to_json(wait_for_oauth_callback(10'000)).dump(),
+              R"({"success":true,"code":"last-of-the-burst","error":null})");
+    EXPECT_TRUE(port_refuses());
+}
+
+TEST(OAuthCallbackServer, AWaitOnTheCallingThreadIsReplacedToo) {
+    auto listened = std::async(std::launch::async, [] { return listen_for_oauth_redirect(); });
+    wait_until_listening();
+    start_oauth_server();
+    ASSERT_EQ(listened.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(listened.get().error(), "OAuth callback wait replaced by a newer sign-in attempt");
+    exchange(get("/auth?code=for-the-new-one"));
+    EXPECT_EQ(wait_for_oauth_callback(10'000).code, "for-the-new-one");
+}
+
+// The callback wait is bounded: its end frees the port, and the next attempt binds.
+TEST(OAuthCallbackServer, GivesUpAfterTheCallbackWaitAndFreesThePort) {
+    const test::ScopedEnv wait("KORVU_OAUTH_CALLBACK_WAIT_MS", "400");
+    const std::string timed_out =
+        R"({"success":false,"code":null,"error":"Timeout waiting for OAuth callback"})";
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto direct = receive_oauth_callback();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_EQ(direct.error(), "Timeout waiting for OAuth callback");
+    EXPECT_TRUE(port_refuses());
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        start_oauth_server();
+        wait_until_listening();
+        // The page waits longer than the server: the server's own end answers it.
+        EXPECT_EQ(to_json(wait_for_oauth_callback(10'000)).dump(), timed_out);
+        EXPECT_TRUE(test::wait_for([] { return port_refuses(); }, std::chrono::seconds(5)));
+    }
+    {
+        const test::ScopedEnv longer("KORVU_OAUTH_CALLBACK_WAIT_MS", "10000");
+        start_oauth_server();
+        exchange(get("/auth?code=after-two-abandoned"));
+        EXPECT_EQ(wait_for_oauth_callback(10'000).code, "after-two-abandoned");
+    }
 }
 
 TEST(OAuthCallbackServer, ChecksTheStateGivenAtStartAndEmptiesTheSlot) {
