@@ -312,7 +312,7 @@ Status start_detached(const std::string& program, const std::vector<std::string>
 
 Status start_watched(const std::string& program, const std::vector<std::string>& arguments,
                      std::chrono::milliseconds grace) {
-    SpawnSetup setup;
+    SpawnSetup setup(/*own_group=*/false);
     auto pid = setup.spawn(program, arguments);
     if (!pid) return failure(pid.error());
     const auto deadline = std::chrono::steady_clock::now() + grace;
