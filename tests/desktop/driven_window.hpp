@@ -44,7 +44,8 @@ inline ChildOptions tray_app_options(const std::filesystem::path& home,
 }
 
 // The application's window, its page driven by data-testid. `options` gives the
-// program's start for a remote debugging port.
+// program's start for a remote debugging port; a world (EndToEndWorld) gives it
+// through its app_options.
 class DrivenWindow {
   public:
     explicit DrivenWindow(const std::function<ChildOptions(std::uint16_t)>& options)
@@ -54,10 +55,24 @@ class DrivenWindow {
         if (page_ && !shown(".app-layout")) page_.reset();
     }
 
+    template <typename World>
+        requires requires(const World& world) { world.app_options(std::uint16_t{}); }
+    explicit DrivenWindow(const World& world)
+        : DrivenWindow([&world](std::uint16_t port) { return world.app_options(port); }) {}
+
     bool driven() const { return page_ != nullptr; }
     std::string errors() { return app_->error_output(); }
+    // The running program (its pid, its exit, its output).
+    ChildProcess& process() { return *app_; }
+    // The page over the remote debugging port, for calls beyond evaluate().
+    DevToolsPage& page() { return *page_; }
 
     nlohmann::json evaluate(const std::string& script) { return page_->evaluate(script); }
+
+    // Calls a program command over the page's web channel: {"ok", "value"}.
+    nlohmann::json command(const std::string& name, const std::string& arguments_json = "{}") {
+        return evaluate(command_call_script(name, arguments_json));
+    }
 
     // An element matching `selector` is there (waiting up to 30 s).
     bool shown(const std::string& selector) {

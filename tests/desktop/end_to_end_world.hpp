@@ -26,6 +26,7 @@
 #include "core/process/process_runner.hpp"
 #include "desktop/desktop_session.hpp"
 #include "desktop/devtools_client.hpp"
+#include "desktop/driven_window.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
@@ -173,97 +174,9 @@ class EndToEndWorld {
     std::string service_url_;
 };
 
-// The application's window, its page driven by data-testid.
-class DrivenWindow {
-  public:
-    explicit DrivenWindow(const EndToEndWorld& world) : port_(free_loopback_port()) {
-        app_.emplace(world.app_options(port_));
-        page_ = wait_for_app_page(port_);
-        if (page_ && !shown(".app-layout")) page_.reset();
-    }
-
-    bool driven() const { return page_ != nullptr; }
-    std::string errors() { return app_->error_output(); }
-    // The running program (its pid, its exit, its output).
-    ChildProcess& process() { return *app_; }
-    // The page over the remote debugging port, for calls beyond evaluate().
-    DevToolsPage& page() { return *page_; }
-
-    json evaluate(const std::string& script) { return page_->evaluate(script); }
-
-    // Calls a program command over the page's web channel: {"ok", "value"}.
-    json command(const std::string& name, const std::string& arguments_json = "{}") {
-        return evaluate(command_call_script(name, arguments_json));
-    }
-
-    // An element matching `selector` is there (waiting up to 30 s).
-    bool shown(const std::string& selector) {
-        return wait_for([&] {
-            return evaluate("document.querySelector(" + json(selector).dump() + ") !== null") ==
-                   true;
-        });
-    }
-    bool shown_id(const std::string& id) { return shown(by_id(id)); }
-
-    bool click(const std::string& selector) {
-        if (!shown(selector)) return false;
-        return evaluate("(() => { document.querySelector(" + json(selector).dump() +
-                        ").click(); return true })()") == true;
-    }
-    bool click_id(const std::string& id) { return click(by_id(id)); }
-
-    // Types a value into a field as the user would (an input event after it).
-    bool fill_id(const std::string& id, const std::string& value) {
-        if (!shown_id(id)) return false;
-        return evaluate("(() => { const field = document.querySelector(" + json(by_id(id)).dump() +
-                        "); field.value = " + json(value).dump() +
-                        "; field.dispatchEvent(new Event('input', { bubbles: true })); return "
-                        "true })()") == true;
-    }
-
-    std::string text(const std::string& selector) {
-        const json value =
-            evaluate("document.querySelector(" + json(selector).dump() + ")?.innerText ?? ''");
-        return value.is_string() ? value.get<std::string>() : value.dump();
-    }
-
-    // Waits until the element's text contains `part`; answers its last text.
-    std::string wait_for_text(const std::string& id, const std::string& part) {
-        std::string last;
-        wait_for([&] {
-            last = text(by_id(id));
-            return last.find(part) != std::string::npos;
-        });
-        return last;
-    }
-
-    bool condition(const std::string& script) {
-        return wait_for([&] { return evaluate(script) == true; });
-    }
-
-    static std::string by_id(const std::string& id) { return "[data-testid=\"" + id + "\"]"; }
-
-  private:
-    std::uint16_t port_;
-    std::optional<ChildProcess> app_;
-    std::unique_ptr<DevToolsPage> page_;
-};
-
 // Keeps the application's window as a picture in the artefacts folder.
 inline void keep_window_picture(EndToEndWorld& world, const std::string& name) {
-    fs::create_directories(kArtifacts);
-    std::this_thread::sleep_for(1s);  // the page transition ends
-    const auto window = world.desktop.visible_window("korvu-zrb", 1000, 700);
-    ASSERT_TRUE(window.has_value()) << "the window is not shown";
-    const std::string screen = (kArtifacts / (name + "-screen.png")).string();
-    ASSERT_TRUE(world.desktop.screenshot(screen));
-    const std::string crop = std::to_string(window->width) + "x" + std::to_string(window->height) +
-                             "+" + std::to_string(window->x) + "+" + std::to_string(window->y);
-    auto cropped = process::run(
-        "convert", {screen, "-crop", crop, "+repage", (kArtifacts / (name + ".png")).string()},
-        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
-    EXPECT_TRUE(cropped && cropped->success());
-    fs::remove(screen);
+    keep_window_picture(world.desktop, name);
 }
 
 // An answer of the account service stand-in to a sign-in with this token.

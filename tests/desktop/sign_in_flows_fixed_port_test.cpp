@@ -47,7 +47,9 @@ TEST(SignInFlows, AnAbandonedGoogleAttemptEndsAndTheNextOneSignsIn) {
     EndToEndWorld world(EndToEndWorld::Options{
         .service_config = {{"login", json::array({login_answer("token-second-try")})},
                            {"googleCode", "g-code-second-try"}},
-        .environment = {{"KORVU_OAUTH_CALLBACK_WAIT_MS", "4000"}}});
+        // Long enough that the wait still runs while a loaded machine takes
+        // the checks and the picture below.
+        .environment = {{"KORVU_OAUTH_CALLBACK_WAIT_MS", "10000"}}});
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
 
@@ -56,11 +58,11 @@ TEST(SignInFlows, AnAbandonedGoogleAttemptEndsAndTheNextOneSignsIn) {
     ASSERT_TRUE(window.click_id("auth-google"));
     ASSERT_TRUE(wait_for([&] { return world.opened().size() == 1; }));
     EXPECT_TRUE(window.condition(busy_script("auth-google")));
-    keep_window_picture(world, "sign-in-flows-google-busy");
     // Clicking again while it waits opens nothing more.
     window.evaluate("document.querySelector('[data-testid=\"auth-google\"]').click()");
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(world.opened().size(), 1u);
+    keep_window_picture(world, "sign-in-flows-google-busy");
 
     // The wait ends, the button is free, and so is the port.
     EXPECT_NE(window.wait_for_text("message-error", "Timeout waiting for OAuth callback")

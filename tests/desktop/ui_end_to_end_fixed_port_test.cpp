@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "desktop/end_to_end_world.hpp"
+#include "support/pdf_facts.hpp"
 
 namespace korvu {
 namespace {
@@ -21,30 +22,6 @@ using test::DrivenWindow;
 using test::EndToEndWorld;
 using test::keep_window_picture;
 using test::login_answer;
-
-constexpr double kPointsPerMm = 72.0 / 25.4;
-
-// The media box of a PDF's first page in points, asked until cups-pdf has
-// written the file whole.
-std::pair<double, double> pdf_page_size(const fs::path& pdf) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        auto outcome =
-            process::run("pdfinfo", {"-box", pdf.string()},
-                         {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
-        if (outcome && outcome->success()) {
-            std::istringstream in(outcome->output);
-            for (std::string line; std::getline(in, line);) {
-                if (!line.starts_with("MediaBox:")) continue;
-                std::istringstream box(line.substr(9));
-                double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-                box >> x0 >> y0 >> x1 >> y1;
-                return {x1 - x0, y1 - y0};
-            }
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return {0, 0};
-}
 
 TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut) {
     EndToEndWorld world(json{{"login", json::array({login_answer("token-e2e")})}});
@@ -134,9 +111,9 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
         << window.text(DrivenWindow::by_id("message-error"));
     const auto pdfs = world.cups.wait_for_pdfs("B", 1, 60);
     ASSERT_EQ(pdfs.size(), 1u);
-    const auto [width, height] = pdf_page_size(pdfs[0]);
-    EXPECT_NEAR(width, 80 * kPointsPerMm, 1.0);
-    EXPECT_NEAR(height, 297 * kPointsPerMm, 1.0);
+    const auto page = test::pdf_facts(pdfs[0]);
+    EXPECT_NEAR(page.width, 80 * test::kPointsPerMm, 1.0);
+    EXPECT_NEAR(page.height, 297 * test::kPointsPerMm, 1.0);
 
     // Arabic and dark.
     ASSERT_TRUE(window.click_id("nav-dashboard"));
