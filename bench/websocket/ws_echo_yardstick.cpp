@@ -1,11 +1,13 @@
 // The yardstick of the WebSocket benchmark: a bare Beast server in the style of
-// Beast's asynchronous WebSocket example (one I/O context, the same number of
-// threads as the bridge's server, a strand per connection) that answers every
-// message at once with the same reply bytes the bridge sends to a KORVU_PING.
-// Writes "listening <port>" and serves until killed.
-//   korvu-ws-echo-yardstick <reply text>
+// Beast's asynchronous WebSocket example (one I/O context run by `threads`
+// threads, a strand per connection) that answers every message at once with
+// the same reply bytes the bridge sends to a KORVU_PING. The benchmark runs it
+// with several thread counts and takes the best. Writes "listening <port>" and
+// serves until killed.
+//   korvu-ws-echo-yardstick <reply text> <threads>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,8 +18,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include "bridge/websocket/ws_limits.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -70,12 +70,12 @@ void accept(tcp::acceptor& acceptor, asio::io_context& context, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <reply text>\n", argv[0]);
+    if (argc != 3 || std::atoi(argv[2]) < 1) {
+        std::fprintf(stderr, "usage: %s <reply text> <threads>\n", argv[0]);
         return 2;
     }
     const std::string reply = argv[1];
-    const unsigned threads = korvu::bridge::kWsIoThreads;
+    const auto threads = static_cast<unsigned>(std::atoi(argv[2]));
     asio::io_context context(static_cast<int>(threads));
     tcp::acceptor acceptor(context, {asio::ip::make_address("127.0.0.1"), 0});
     std::printf("listening %u\n", static_cast<unsigned>(acceptor.local_endpoint().port()));

@@ -23,18 +23,20 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
-WsServerOptions::WsServerOptions() : max_connections(settings::ws_max_connections()) {}
+WsServerOptions::WsServerOptions()
+    : max_connections(settings::ws_max_connections()),
+      write_timeout(settings::ws_write_timeout()) {}
 
 WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler, WsServerOptions options)
     : context_(static_cast<int>(std::max(1u, options.io_threads))),
+      prints_(std::max(1u, options.print_threads)),
       commands_(std::max(1u, options.command_threads)),
       acceptor_(context_),
       accept_pause_(context_),
       endpoint_(endpoint),
       options_(options) {
-    shared_ = std::make_shared<WsServerShared>(
-        std::move(handler), options.quick_handler, options.handshake_timeout,
-        options.pending_message_bytes, commands_.get_executor());
+    shared_ = std::make_shared<WsServerShared>(std::move(handler), options_,
+                                               commands_.get_executor(), prints_.get_executor());
 }
 
 WsServer::~WsServer() {

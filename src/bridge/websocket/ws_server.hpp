@@ -24,26 +24,33 @@ struct WsServerOptions {
     std::size_t max_connections;
     // Time a client has from its connection to a complete upgrade request.
     std::chrono::milliseconds handshake_timeout = kWsHandshakeTimeout;
-    // Bytes of received messages not yet answered, across all connections.
+    // Bytes of received messages whose reply is not yet produced, across all
+    // connections.
     std::uint64_t pending_message_bytes = kWsPendingMessageBytes;
+    // A connection whose peer has taken no byte of a waiting reply for this
+    // long is closed (KORVU_WS_WRITE_TIMEOUT_MS).
+    std::chrono::milliseconds write_timeout;
     // Pause after a failed accept.
     std::chrono::milliseconds accept_retry_delay = kWsAcceptRetryDelay;
     // Answers what needs no waiting without a command thread; none by default.
     WsQuickHandler quick_handler;
-    unsigned io_threads = kWsIoThreads;
+    unsigned io_threads = ws_io_threads();
     unsigned command_threads = kWsCommandThreads;
+    unsigned print_threads = kWsPrintThreads;
 
-    // The defaults, with the connection limit from the settings.
+    // The defaults, with the connection limit and the write time-out from the
+    // settings.
     WsServerOptions();
 };
 
 struct WsServerShared;
 
-// The WebSocket server: one I/O context run by a small fixed pool of threads,
-// one WsSession per accepted connection, each on a strand of its own. Commands
-// run on a separate pool of threads, so a slow one (a print) holds only its own
-// connection; the messages of one connection are answered one at a time, in
-// the order they arrive. A connection costs its socket and no thread.
+// The WebSocket server: one I/O context run by one thread per processor, one
+// WsSession per accepted connection, each on a strand of its own. Commands run
+// on a separate pool of threads and prints on a third, so a slow command holds
+// only its own connection and waiting prints never hold up the other commands;
+// the messages of one connection are answered one at a time, in the order they
+// arrive. A connection costs its socket and no thread.
 class WsServer {
   public:
     WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler,
@@ -77,8 +84,10 @@ class WsServer {
 
     std::shared_ptr<WsServerShared> shared_;
     boost::asio::io_context context_;
-    // Declared after the context: commands still running when the server goes
-    // post their replies into a context that still exists.
+    // Declared after the context: commands and prints still running when the
+    // server goes post their replies into a context that still exists; and
+    // prints before commands, which hand prints over to them.
+    boost::asio::thread_pool prints_;
     boost::asio::thread_pool commands_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer accept_pause_;
