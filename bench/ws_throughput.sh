@@ -3,7 +3,8 @@
 # KORVU_PING through the real request handler, its diagnostic lines going to a
 # file) against the best bare Beast server this machine runs: the yardstick
 # answers with the same reply bytes and is run with 1, 2, 4, ... threads up to
-# the number of processors, and the best of them counts. With 1 and with 8
+# the number of processors, sharing one I/O context or with one each, and the
+# best of them counts. With 1 and with 8
 # connections sending request after request. Each figure is the best of a few
 # rounds in which all servers take turns; the ratios come last.
 #   bash bench/ws_throughput.sh [seconds per round] [rounds]
@@ -47,33 +48,36 @@ HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.loc
 pids+=($!)
 bridge_port=$(port_from "$work/bridge.log" 'ws://127\.0\.0\.1:[0-9]+')
 
-# The yardstick with each thread count: 1, 2, 4, ... and the processor count.
+# The yardstick with 1, 2, 4, ... and the processor count of threads, in both
+# layouts (one thread is the same in both).
 cores=$(nproc)
-thread_counts=()
-for ((t = 1; t < cores; t *= 2)); do thread_counts+=("$t"); done
-thread_counts+=("$cores")
+yardsticks=("1 shared")
+for ((t = 2; t < cores; t *= 2)); do yardsticks+=("$t shared" "$t per-thread"); done
+[ "$cores" -gt 1 ] && yardsticks+=("$cores shared" "$cores per-thread")
 declare -A yardstick_port
-for threads in "${thread_counts[@]}"; do
-    "$bin/korvu-ws-echo-yardstick" "$reply" "$threads" >"$work/yardstick$threads.log" 2>&1 &
+for yardstick in "${yardsticks[@]}"; do
+    log="$work/yardstick-${yardstick/ /-}.log"
+    # shellcheck disable=SC2086
+    "$bin/korvu-ws-echo-yardstick" "$reply" $yardstick >"$log" 2>&1 &
     pids+=($!)
-    yardstick_port[$threads]=$(port_from "$work/yardstick$threads.log" 'listening [0-9]+')
+    yardstick_port[$yardstick]=$(port_from "$log" 'listening [0-9]+')
 done
 
 declare -A rate
 for connections in 1 8; do
     # The servers take turns, so that a change in the machine's load hits all.
-    bridge=0 yardstick=0 best_threads=0
+    bridge=0 yardstick=0 best=
     for _ in $(seq "$rounds"); do
         r=$("$bin/korvu-ws-bench-client" "$bridge_port" "$connections" "$seconds" "$request" "$reply")
         [ "$r" -gt "$bridge" ] && bridge=$r
-        for threads in "${thread_counts[@]}"; do
-            r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$threads]}" "$connections" "$seconds" "$request" "$reply")
-            if [ "$r" -gt "$yardstick" ]; then yardstick=$r best_threads=$threads; fi
+        for layout in "${yardsticks[@]}"; do
+            r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
+            if [ "$r" -gt "$yardstick" ]; then yardstick=$r best=$layout; fi
         done
     done
     rate[bridge$connections]=$bridge
     rate[yardstick$connections]=$yardstick
-    echo "$connections connection(s): bridge $bridge replies/s, best Beast yardstick $yardstick replies/s ($best_threads threads)"
+    echo "$connections connection(s): bridge $bridge replies/s, best Beast yardstick $yardstick replies/s ($best threads)"
 done
 # Lines written by concurrent connections must come out whole.
 lines=$(wc -l <"$work/bridge.log")

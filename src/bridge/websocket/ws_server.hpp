@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -45,12 +48,15 @@ struct WsServerOptions {
 
 struct WsServerShared;
 
-// The WebSocket server: one I/O context run by one thread per processor, one
-// WsSession per accepted connection, each on a strand of its own. Commands run
-// on a separate pool of threads and prints on a third, so a slow command holds
-// only its own connection and waiting prints never hold up the other commands;
-// the messages of one connection are answered one at a time, in the order they
-// arrive. A connection costs its socket and no thread.
+// The WebSocket server: one I/O context per I/O thread (one per processor),
+// each run by its thread alone, and one WsSession per accepted connection,
+// given to the contexts in turn; every step of a connection runs on its
+// context's thread, so it never waits for a hand-over between threads. The
+// first context also accepts. Commands run on a separate pool of threads and
+// prints on a third, so a slow command holds only its own connection and
+// waiting prints never hold up the other commands; the messages of one
+// connection are answered one at a time, in the order they arrive. A
+// connection costs its socket and no thread.
 class WsServer {
   public:
     WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler,
@@ -80,12 +86,17 @@ class WsServer {
     void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
     // Serves one accepted connection, or closes it when the server is full.
     void serve(boost::asio::ip::tcp::socket socket);
-    void run_io();
+    // Runs one context on the calling thread until the server stops.
+    static void run_io(boost::asio::io_context& context);
 
     std::shared_ptr<WsServerShared> shared_;
-    boost::asio::io_context context_;
-    // Declared after the context: commands and prints still running when the
-    // server goes post their replies into a context that still exists; and
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+    // Each context keeps running while it has no connection.
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> idle_;
+    std::size_t serving_contexts_ = 1;  // those that got a thread
+    std::size_t next_context_ = 0;      // the one the next connection goes to
+    // Declared after the contexts: commands and prints still running when the
+    // server goes post their replies into contexts that still exist; and
     // prints before commands, which hand prints over to them.
     boost::asio::thread_pool prints_;
     boost::asio::thread_pool commands_;

@@ -1,5 +1,7 @@
 #include "bridge/websocket/ws_session.hpp"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -51,6 +53,16 @@ std::size_t text_frame_header(std::uint64_t length, std::array<unsigned char, 10
     header[1] = 127;
     for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<unsigned char>(length >> (56 - 8 * i));
     return 10;
+}
+
+// Bytes the system still holds for the peer (not yet sent, or not yet
+// acknowledged); nothing where the system does not tell.
+std::optional<int> queued_for_peer(asio::ip::tcp::socket& socket) {
+#ifdef TIOCOUTQ
+    int queued = 0;
+    if (::ioctl(socket.native_handle(), TIOCOUTQ, &queued) == 0) return queued;
+#endif
+    return std::nullopt;
 }
 
 }  // namespace
@@ -166,6 +178,9 @@ void WsSession::on_upgraded(beast::error_code ec) {
     if (ec) return close_socket();
     upgraded_ = true;
     handshake_timer_.cancel();
+    // Replies are first tried at once (send_reply): the socket must not block.
+    ws_.next_layer().non_blocking(true, ec);
+    if (ec) return close_socket();
     log_line("🤝 Connection upgraded to WebSocket");
     read_message();
 }
@@ -271,20 +286,37 @@ void WsSession::end_message() {
 void WsSession::send_reply(std::string reply) {
     reply_ = std::move(reply);
     reply_header_size_ = text_frame_header(reply_.size(), reply_header_);
+    std::array<asio::const_buffer, 2> frame = {
+        asio::buffer(reply_header_.data(), reply_header_size_), asio::buffer(reply_)};
+
+    // Most replies fit into the socket's send buffer: they are written here at
+    // once (the socket does not block), without a round through the I/O loop.
+    beast::error_code ec;
+    const std::size_t written = ws_.next_layer().write_some(frame, ec);
+    if (ec && ec != asio::error::would_block) return on_sent(ec);
+    if (!ec && written == reply_header_size_ + reply_.size()) return on_sent({});
+    if (!ec) {
+        const std::size_t header_left = reply_header_size_ - std::min(written, reply_header_size_);
+        frame = {asio::buffer(reply_header_.data() + reply_header_size_ - header_left, header_left),
+                 asio::buffer(reply_) + (written - (reply_header_size_ - header_left))};
+    }
+
+    // The rest goes out as the peer takes it.
     writing_ = true;
     write_progress_ = Clock::now();
+    queued_ = queued_for_peer(ws_.next_layer()).value_or(-1);
     watch_write();
-    const std::array<asio::const_buffer, 2> frame = {
-        asio::buffer(reply_header_.data(), reply_header_size_), asio::buffer(reply_)};
     asio::async_write(
         ws_.next_layer(), frame,
-        [this](beast::error_code ec, std::size_t written) {
+        [this](beast::error_code error, std::size_t so_far) {
             // Called before each piece is written: the peer has taken the
             // previous one.
             write_progress_ = Clock::now();
-            return asio::transfer_all()(ec, written);
+            return asio::transfer_all()(error, so_far);
         },
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_sent(ec); });
+        [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->on_sent(error);
+        });
 }
 
 void WsSession::on_sent(beast::error_code ec) {
@@ -299,7 +331,7 @@ void WsSession::watch_write() {
     // One wait covers many quick replies: it is set again only when it ends.
     if (write_watched_) return;
     write_watched_ = true;
-    write_timer_.expires_at(write_progress_ + shared_->write_timeout);
+    write_timer_.expires_after(std::max(shared_->write_timeout / 4, std::chrono::milliseconds(1)));
     write_timer_.async_wait(
         beast::bind_front_handler(&WsSession::on_write_timer, shared_from_this()));
 }
@@ -307,9 +339,23 @@ void WsSession::watch_write() {
 void WsSession::on_write_timer(beast::error_code ec) {
     write_watched_ = false;
     if (ec == asio::error::operation_aborted || !writing_) return;
+    // The system takes a new piece of the reply only once much of its send
+    // buffer is free, so a peer that reads slowly shows first in the bytes the
+    // system still holds for it.
+    if (const auto queued = queued_for_peer(ws_.next_layer()); queued && *queued != queued_) {
+        queued_ = *queued;
+        write_progress_ = Clock::now();
+    }
     // A peer that takes no byte of its reply for the whole time-out holds the
-    // reply's memory for nothing: its connection is closed.
-    if (Clock::now() - write_progress_ >= shared_->write_timeout) return close_socket();
+    // reply's memory for nothing: its connection is reset, which also drops
+    // what the system still holds of the reply for it.
+    if (Clock::now() - write_progress_ >= shared_->write_timeout) {
+        beast::error_code ignored;
+        ws_.next_layer().set_option(asio::socket_base::linger(true, 0), ignored);
+        handshake_timer_.cancel();
+        ws_.next_layer().close(ignored);
+        return;
+    }
     watch_write();
 }
 

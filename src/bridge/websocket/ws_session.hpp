@@ -22,17 +22,16 @@
 namespace korvu::bridge {
 
 // One accepted connection, from the opening handshake to its close. All its I/O
-// runs on the strand of its socket; a command runs on the server's command
-// threads (a print it hands over on the print threads) and its reply is sent
-// back on the strand. The next message is read only after the reply to the
-// previous one has been sent, so the messages of a connection are answered one
-// at a time, in the order they arrive, and a connection has at most one reply
-// waiting to be written. A message's bytes count against the server's shared
-// budget until its reply is produced; a reply the peer takes no byte of within
-// the write time-out closes the connection.
+// runs on the one thread of its socket's I/O context; a command runs on the
+// server's command threads (a print it hands over on the print threads) and
+// its reply is sent back on the socket's thread. The next message is read only after the reply to
+// the previous one has been sent, so the messages of a connection are answered one at a time, in
+// the order they arrive, and a connection has at most one reply waiting to be written. A message's
+// bytes count against the server's shared budget until its reply is produced; a reply the peer
+// takes no byte of within the write time-out closes the connection.
 class WsSession : public std::enable_shared_from_this<WsSession> {
   public:
-    // `socket` runs on a strand of its own; the session holds one of the
+    // `socket` belongs to an I/O context run by one thread; the session holds one of the
     // server's connection slots (already counted) until it goes.
     WsSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<WsServerShared> shared);
     ~WsSession();
@@ -63,7 +62,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     void answer_message();
     void run_command();
     void run_slow_reply(WsSlowReply job);
-    // Back on the strand with the reply, or nothing when the command failed.
+    // Back on the socket's thread with the reply, or nothing when the command failed.
     void on_reply(std::optional<std::string> reply);
     // Releases the message and its share of the budget.
     void end_message();
@@ -99,6 +98,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     bool writing_ = false;                                  // a reply is being written
     bool write_watched_ = false;                            // write_timer_ is waiting
     std::chrono::steady_clock::time_point write_progress_;  // the peer last took bytes
+    int queued_ = -1;  // bytes the system held for the peer when last looked at
 };
 
 }  // namespace korvu::bridge
