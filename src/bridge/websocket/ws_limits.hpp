@@ -52,6 +52,10 @@ inline constexpr std::size_t kWsLoggedValueMaxChars = 256;
 // After a failed accept (descriptors or memory exhausted) the server waits this
 // long before it accepts again.
 inline constexpr std::chrono::milliseconds kWsAcceptRetryDelay{100};
+// A failed accept is logged once per run of failures; a run ends when no
+// accept has failed for this long (a few accepts that succeed while
+// descriptors are still scarce do not end it).
+inline constexpr std::chrono::seconds kWsAcceptFailureQuiet{10};
 
 // Threads running the sockets' I/O: one per processor, at least two, so that
 // many connections are served on all cores.

@@ -126,18 +126,18 @@ void WsServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
     if (ec) {
         // Out of descriptors or memory: the connections already open are
         // served on, and accepting is tried again after a pause.
-        if (!accept_failing_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!last_accept_failure_ || now - *last_accept_failure_ >= kWsAcceptFailureQuiet) {
             log_error_line("❌ WebSocket server could not accept a connection: " +
                            os_error_text(std::error_code(ec)) + "; accepting again shortly");
-            accept_failing_ = true;
         }
+        last_accept_failure_ = now;
         accept_pause_.expires_after(options_.accept_retry_delay);
         accept_pause_.async_wait([this](boost::system::error_code wait_error) {
             if (!wait_error) accept_next();
         });
         return;
     }
-    accept_failing_ = false;
     try {
         serve(std::move(socket));
     } catch (const std::bad_alloc&) {

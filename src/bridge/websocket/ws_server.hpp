@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <vector>
@@ -104,7 +105,8 @@ class WsServer {
     boost::asio::steady_timer accept_pause_;
     boost::asio::ip::tcp::endpoint endpoint_;
     WsServerOptions options_;
-    bool accept_failing_ = false;  // an accept error is logged once per run of failures
+    // When an accept last failed; a failure is logged once per run of them.
+    std::optional<std::chrono::steady_clock::time_point> last_accept_failure_;
 };
 
 // "<address>:<port>" of an endpoint, e.g. "127.0.0.1:48922".
