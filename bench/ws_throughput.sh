@@ -65,19 +65,24 @@ done
 
 declare -A rate
 for connections in 1 8; do
-    # The servers take turns, so that a change in the machine's load hits all.
-    bridge=0 yardstick=0 best=
+    # The best layout of the yardstick for this load, from one round each...
+    best='' best_rate=0
+    for layout in "${yardsticks[@]}"; do
+        r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
+        if [ "$r" -gt "$best_rate" ]; then best=$layout best_rate=$r; fi
+    done
+    # ...then it and the bridge take turns, as many rounds each, so that a
+    # change in the machine's load hits both alike.
+    bridge=0 yardstick=0
     for _ in $(seq "$rounds"); do
         r=$("$bin/korvu-ws-bench-client" "$bridge_port" "$connections" "$seconds" "$request" "$reply")
         [ "$r" -gt "$bridge" ] && bridge=$r
-        for layout in "${yardsticks[@]}"; do
-            r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
-            if [ "$r" -gt "$yardstick" ]; then yardstick=$r best=$layout; fi
-        done
+        r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$best]}" "$connections" "$seconds" "$request" "$reply")
+        [ "$r" -gt "$yardstick" ] && yardstick=$r
     done
     rate[bridge$connections]=$bridge
     rate[yardstick$connections]=$yardstick
-    echo "$connections connection(s): bridge $bridge replies/s, best Beast yardstick $yardstick replies/s ($best threads)"
+    echo "$connections connection(s): bridge $bridge replies/s, best Beast yardstick ($best threads) $yardstick replies/s"
 done
 # Lines written by concurrent connections must come out whole.
 lines=$(wc -l <"$work/bridge.log")
