@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Replies per second of the bridge's WebSocket server (WsServer answering
-# KORVU_PING through handle_ws_request, its diagnostic lines going to a file)
-# against a bare Beast server that answers with the same reply bytes, with 1
-# and with 8 connections sending request after request. Each figure is the
-# best of a few alternating rounds; the ratios come last.
+# KORVU_PING through the real request handler, its diagnostic lines going to a
+# file) against the best bare Beast server this machine runs: the yardstick
+# answers with the same reply bytes and is run with 1, 2, 4, ... threads up to
+# the number of processors, sharing one I/O context or with one each, and the
+# best of them counts. With 1 and with 8
+# connections sending request after request. Each figure is the best of a few
+# rounds in which all servers take turns; the ratios come last.
 #   bash bench/ws_throughput.sh [seconds per round] [rounds]
+# KORVU_BENCH_BRIDGE_ARGS adds options to the bridge's server (--io-threads N).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVU_BUILD_DIR:-$root/build}
@@ -38,32 +42,53 @@ request='{"id":"bench","command":"KORVU_PING"}'
 reply='{"apiVersion":1,"id":"bench","success":true,"transport":"webSocket","type":"KORVU_READY"}'
 
 mkdir -p "$work/home"
+# shellcheck disable=SC2086
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    "$bin/korvu-ws-bridge-server" >"$work/bridge.log" 2>&1 &
-pids+=($!)
-"$bin/korvu-ws-echo-yardstick" "$reply" >"$work/yardstick.log" 2>&1 &
+    "$bin/korvu-ws-bridge-server" ${KORVU_BENCH_BRIDGE_ARGS:-} >"$work/bridge.log" 2>&1 &
 pids+=($!)
 bridge_port=$(port_from "$work/bridge.log" 'ws://127\.0\.0\.1:[0-9]+')
-yardstick_port=$(port_from "$work/yardstick.log" 'listening [0-9]+')
+
+# The yardstick with 1, 2, 4, ... and the processor count of threads, in both
+# layouts (one thread is the same in both).
+cores=$(nproc)
+yardsticks=("1 shared")
+for ((t = 2; t < cores; t *= 2)); do yardsticks+=("$t shared" "$t per-thread"); done
+[ "$cores" -gt 1 ] && yardsticks+=("$cores shared" "$cores per-thread")
+declare -A yardstick_port
+for yardstick in "${yardsticks[@]}"; do
+    log="$work/yardstick-${yardstick/ /-}.log"
+    # shellcheck disable=SC2086
+    "$bin/korvu-ws-echo-yardstick" "$reply" $yardstick >"$log" 2>&1 &
+    pids+=($!)
+    yardstick_port[$yardstick]=$(port_from "$log" 'listening [0-9]+')
+done
 
 declare -A rate
 for connections in 1 8; do
-    # Alternate the servers so that a change in the machine's load hits both.
+    # The best layout of the yardstick for this load, from one round each...
+    best='' best_rate=0
+    for layout in "${yardsticks[@]}"; do
+        r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
+        if [ "$r" -gt "$best_rate" ]; then best=$layout best_rate=$r; fi
+    done
+    # ...then it and the bridge take turns, as many rounds each, so that a
+    # change in the machine's load hits both alike.
     bridge=0 yardstick=0
     for _ in $(seq "$rounds"); do
         r=$("$bin/korvu-ws-bench-client" "$bridge_port" "$connections" "$seconds" "$request" "$reply")
         [ "$r" -gt "$bridge" ] && bridge=$r
-        r=$("$bin/korvu-ws-bench-client" "$yardstick_port" "$connections" "$seconds" "$request" "$reply")
+        r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$best]}" "$connections" "$seconds" "$request" "$reply")
         [ "$r" -gt "$yardstick" ] && yardstick=$r
     done
     rate[bridge$connections]=$bridge
     rate[yardstick$connections]=$yardstick
-    echo "$connections connection(s): bridge $bridge replies/s, Beast yardstick $yardstick replies/s"
+    echo "$connections connection(s): bridge $bridge replies/s, best Beast yardstick ($best threads) $yardstick replies/s"
 done
 # Lines written by concurrent connections must come out whole.
 lines=$(wc -l <"$work/bridge.log")
 broken=$(grep -cvE '^(📩 Received command: KORVU_PING|🤝 Connection upgraded to WebSocket|🟢 New WebSocket connection attempt from: Ok\(127\.0\.0\.1:[0-9]+\)|🚀 WebSocket server successfully listening on ws://127\.0\.0\.1:[0-9]+)$' "$work/bridge.log" || true)
 echo "bridge diagnostic lines: $lines, of them not whole: $broken"
+echo "machine: $cores processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "ratio 1 connection:  $(ratio "${rate[bridge1]}" "${rate[yardstick1]}")x the yardstick (goal >= 0.9)"
 echo "ratio 8 connections: $(ratio "${rate[bridge8]}" "${rate[yardstick8]}")x the yardstick (goal >= 0.75)"

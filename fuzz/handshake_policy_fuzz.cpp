@@ -1,5 +1,5 @@
 // The WebSocket opening handshake: the request as Beast parses it from the
-// socket, then the Host, Origin and upgrade checks.
+// socket, then the framing, Host, Origin and upgrade checks.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -57,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!error && parser.is_header_done()) {
         const korvu::bridge::UpgradeRequest& request = parser.get();
         (void)korvu::bridge::is_websocket_upgrade(request);
+        // A request framed soundly names one server: one Host, and an
+        // absolute target only when it names this one.
+        if (korvu::bridge::handshake_well_formed(request, kPort)) {
+            KORVU_FUZZ_CHECK(request.count(http::field::host) == 1);
+            const std::string_view target = request.target();
+            KORVU_FUZZ_CHECK(target.starts_with('/') ||
+                             target.find(":48922") != std::string_view::npos);
+        }
         if (auto host = request.find(http::field::host); host != request.end()) {
             (void)korvu::bridge::host_allowed(host->value(), kPort);
         }

@@ -3,7 +3,7 @@
 // benchmark and for tests that must bound the server's process. Writes the listening line (with the
 // port) and serves until killed.
 //   korvu-ws-bridge-server [--max-connections N] [--handshake-timeout-ms N]
-//                          [--max-open-files N]
+//                          [--max-open-files N] [--io-threads N]
 
 #include <sys/resource.h>
 
@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
             options.max_connections = value;
         } else if (name == "--handshake-timeout-ms") {
             options.handshake_timeout = std::chrono::milliseconds(value);
+        } else if (name == "--io-threads") {
+            options.io_threads = static_cast<unsigned>(value);
         } else if (name == "--max-open-files") {
             const rlimit limit{value, value};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {

@@ -27,8 +27,8 @@ Status listen_close_on_exec(boost::asio::ip::tcp::acceptor& acceptor,
 using AcceptHandler = std::function<void(boost::system::error_code, boost::asio::ip::tcp::socket)>;
 void async_accept_close_on_exec(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler done);
 
-// The same, with the connected socket bound to `socket_executor` (a strand of
-// its own, say) instead of the acceptor's executor.
+// The same, with the connected socket bound to `socket_executor` (another I/O
+// context's, say) instead of the acceptor's executor.
 void async_accept_close_on_exec(boost::asio::ip::tcp::acceptor& acceptor,
                                 boost::asio::any_io_executor socket_executor, AcceptHandler done);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/rfc7230.hpp>
@@ -41,6 +42,22 @@ bool origin_matches(std::string_view origin, std::string_view pattern) {
     return is_name_text(rest);
 }
 
+// The authority of an absolute-form target ("scheme://authority/path"), or
+// nothing when `target` is not in absolute form.
+std::optional<std::string_view> absolute_target_authority(std::string_view target) {
+    const auto separator = target.find("://");
+    if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+    const std::string_view scheme = target.substr(0, separator);
+    const bool scheme_ok =
+        std::isalpha(static_cast<unsigned char>(scheme.front())) &&
+        std::all_of(scheme.begin(), scheme.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        });
+    if (!scheme_ok) return std::nullopt;
+    const std::string_view rest = target.substr(separator + 3);
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+
 }  // namespace
 
 bool origin_allowed(std::string_view origin, const std::vector<std::string>& patterns) {
@@ -73,6 +90,15 @@ bool is_websocket_upgrade(const UpgradeRequest& request) {
     if (key == request.end() || key->value().empty() || key->value().size() > 24) return false;
     const auto version = request.find(http::field::sec_websocket_version);
     return version != request.end() && version->value() == "13";
+}
+
+bool handshake_well_formed(const UpgradeRequest& request, std::uint16_t port) {
+    if (request.count(http::field::host) != 1) return false;
+    if (request.count(http::field::sec_websocket_key) > 1) return false;
+    const std::string_view target = request.target();
+    if (target.starts_with('/')) return true;
+    const auto authority = absolute_target_authority(target);
+    return authority && host_allowed(*authority, port);
 }
 
 }  // namespace korvu::bridge

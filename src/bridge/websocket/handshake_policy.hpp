@@ -31,4 +31,13 @@ bool host_allowed(std::string_view host, std::uint16_t port);
 // "Upgrade" listing "websocket", a "Sec-WebSocket-Key" and "Sec-WebSocket-Version" 13.
 bool is_websocket_upgrade(const UpgradeRequest& request);
 
+// Whether an opening handshake is framed so that it names one server without
+// doubt, else it is answered 400: exactly one Host header, at most one
+// Sec-WebSocket-Key (RFC 6455 11.3.1), and a target in origin form ("/" and a
+// path) or in absolute form whose authority names this server as host_allowed
+// says ("http://127.0.0.1:<port>/..."; RFC 9112 3.2). Two Host headers, or an
+// absolute target naming another authority, could make a proxy or a check see
+// another server than the one that answers.
+bool handshake_well_formed(const UpgradeRequest& request, std::uint16_t port);
+
 }  // namespace korvu::bridge

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace korvu::bridge {
 
@@ -35,17 +37,36 @@ inline constexpr std::size_t kWsReadChunk = 128 * 1024;
 // connection was accepted is closed. Open WebSocket connections have no time-out.
 inline constexpr std::chrono::milliseconds kWsHandshakeTimeout{10'000};
 
-// Bytes that received messages not yet answered may hold across all
-// connections; a message that would exceed it closes its connection (1009).
+// Bytes that received messages whose reply is not yet produced may hold across
+// all connections; a message that would exceed it closes its connection (1009).
+// A reply waiting to be written no longer counts: each connection has at most
+// one (its next message is read only after the reply is written), and the
+// write time-out (KORVU_WS_WRITE_TIMEOUT_MS) closes a connection whose peer
+// reads nothing.
 inline constexpr std::uint64_t kWsPendingMessageBytes = 256ull * 1024 * 1024;
+
+// A value a peer chose (a refused Host or Origin, a command name) is logged up
+// to this many characters.
+inline constexpr std::size_t kWsLoggedValueMaxChars = 256;
 
 // After a failed accept (descriptors or memory exhausted) the server waits this
 // long before it accepts again.
 inline constexpr std::chrono::milliseconds kWsAcceptRetryDelay{100};
+// A failed accept is logged once per run of failures; a run ends when no
+// accept has failed for this long (a few accepts that succeed while
+// descriptors are still scarce do not end it).
+inline constexpr std::chrono::seconds kWsAcceptFailureQuiet{10};
 
-// Threads running the sockets' I/O, and threads running commands (a print may
-// take seconds): commands of this many connections run side by side.
-inline constexpr unsigned kWsIoThreads = 2;
+// Threads running the sockets' I/O: one per processor, at least two, so that
+// many connections are served on all cores.
+inline unsigned ws_io_threads() {
+    return std::max(2u, std::thread::hardware_concurrency());
+}
+// Threads running commands that wait on files or processes (listings,
+// configurations), and threads running prints (a print may take as long as
+// its converter and lp): prints of this many connections run side by side and
+// further ones wait in line, while the other commands never wait behind them.
 inline constexpr unsigned kWsCommandThreads = 16;
+inline constexpr unsigned kWsPrintThreads = 16;
 
 }  // namespace korvu::bridge

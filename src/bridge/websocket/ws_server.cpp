@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/strand.hpp>
-
 #include "bridge/net/close_on_exec_acceptor.hpp"
 #include "bridge/websocket/ws_server_shared.hpp"
 #include "bridge/websocket/ws_session.hpp"
@@ -23,22 +21,37 @@ std::string endpoint_text(const tcp::endpoint& endpoint) {
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
-WsServerOptions::WsServerOptions() : max_connections(settings::ws_max_connections()) {}
+WsServerOptions::WsServerOptions()
+    : max_connections(settings::ws_max_connections()),
+      write_timeout(settings::ws_write_timeout()) {}
+
+namespace {
+
+std::vector<std::unique_ptr<asio::io_context>> make_contexts(unsigned count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (unsigned i = 0; i < std::max(1u, count); ++i) {
+        contexts.push_back(std::make_unique<asio::io_context>(1));  // run by one thread
+    }
+    return contexts;
+}
+
+}  // namespace
 
 WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler, WsServerOptions options)
-    : context_(static_cast<int>(std::max(1u, options.io_threads))),
+    : contexts_(make_contexts(options.io_threads)),
+      prints_(std::max(1u, options.print_threads)),
       commands_(std::max(1u, options.command_threads)),
-      acceptor_(context_),
-      accept_pause_(context_),
+      acceptor_(*contexts_.front()),
+      accept_pause_(*contexts_.front()),
       endpoint_(endpoint),
       options_(options) {
-    shared_ = std::make_shared<WsServerShared>(
-        std::move(handler), options.quick_handler, options.handshake_timeout,
-        options.pending_message_bytes, commands_.get_executor());
+    shared_ = std::make_shared<WsServerShared>(std::move(handler), options_,
+                                               commands_.get_executor(), prints_.get_executor());
+    for (auto& context : contexts_) idle_.push_back(asio::make_work_guard(*context));
 }
 
 WsServer::~WsServer() {
-    context_.stop();
+    stop();
 }
 
 Status WsServer::bind() {
@@ -68,27 +81,28 @@ std::string WsServer::address_text() const {
 }
 
 void WsServer::run() {
-    accept_next();
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < options_.io_threads; ++i) {
+    for (std::size_t i = 1; i < contexts_.size(); ++i) {
         try {
-            threads.emplace_back([this] { run_io(); });
+            threads.emplace_back([context = contexts_[i].get()] { run_io(*context); });
         } catch (const std::system_error&) {
             break;  // fewer threads serve as well, only slower
         }
     }
-    run_io();
+    serving_contexts_ = threads.size() + 1;
+    accept_next();
+    run_io(*contexts_.front());
     for (std::thread& thread : threads) thread.join();
 }
 
 void WsServer::stop() {
-    context_.stop();
+    for (auto& context : contexts_) context->stop();
 }
 
-void WsServer::run_io() {
+void WsServer::run_io(asio::io_context& context) {
     for (;;) {
         try {
-            context_.run();
+            context.run();
             return;
         } catch (const std::exception&) {
             // A step of one connection failed (out of memory, say): that
@@ -98,8 +112,10 @@ void WsServer::run_io() {
 }
 
 void WsServer::accept_next() {
-    // Each connection's socket runs on a strand of its own.
-    net::async_accept_close_on_exec(acceptor_, asio::make_strand(context_),
+    // Connections go to the contexts in turn.
+    asio::io_context& context = *contexts_[next_context_];
+    next_context_ = (next_context_ + 1) % serving_contexts_;
+    net::async_accept_close_on_exec(acceptor_, context.get_executor(),
                                     [this](boost::system::error_code ec, tcp::socket socket) {
                                         on_accept(ec, std::move(socket));
                                     });
@@ -110,18 +126,18 @@ void WsServer::on_accept(boost::system::error_code ec, tcp::socket socket) {
     if (ec) {
         // Out of descriptors or memory: the connections already open are
         // served on, and accepting is tried again after a pause.
-        if (!accept_failing_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!last_accept_failure_ || now - *last_accept_failure_ >= kWsAcceptFailureQuiet) {
             log_error_line("❌ WebSocket server could not accept a connection: " +
                            os_error_text(std::error_code(ec)) + "; accepting again shortly");
-            accept_failing_ = true;
         }
+        last_accept_failure_ = now;
         accept_pause_.expires_after(options_.accept_retry_delay);
         accept_pause_.async_wait([this](boost::system::error_code wait_error) {
             if (!wait_error) accept_next();
         });
         return;
     }
-    accept_failing_ = false;
     try {
         serve(std::move(socket));
     } catch (const std::bad_alloc&) {

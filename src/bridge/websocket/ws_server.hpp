@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -24,26 +28,36 @@ struct WsServerOptions {
     std::size_t max_connections;
     // Time a client has from its connection to a complete upgrade request.
     std::chrono::milliseconds handshake_timeout = kWsHandshakeTimeout;
-    // Bytes of received messages not yet answered, across all connections.
+    // Bytes of received messages whose reply is not yet produced, across all
+    // connections.
     std::uint64_t pending_message_bytes = kWsPendingMessageBytes;
+    // A connection whose peer has taken no byte of a waiting reply for this
+    // long is closed (KORVU_WS_WRITE_TIMEOUT_MS).
+    std::chrono::milliseconds write_timeout;
     // Pause after a failed accept.
     std::chrono::milliseconds accept_retry_delay = kWsAcceptRetryDelay;
     // Answers what needs no waiting without a command thread; none by default.
     WsQuickHandler quick_handler;
-    unsigned io_threads = kWsIoThreads;
+    unsigned io_threads = ws_io_threads();
     unsigned command_threads = kWsCommandThreads;
+    unsigned print_threads = kWsPrintThreads;
 
-    // The defaults, with the connection limit from the settings.
+    // The defaults, with the connection limit and the write time-out from the
+    // settings.
     WsServerOptions();
 };
 
 struct WsServerShared;
 
-// The WebSocket server: one I/O context run by a small fixed pool of threads,
-// one WsSession per accepted connection, each on a strand of its own. Commands
-// run on a separate pool of threads, so a slow one (a print) holds only its own
-// connection; the messages of one connection are answered one at a time, in
-// the order they arrive. A connection costs its socket and no thread.
+// The WebSocket server: one I/O context per I/O thread (one per processor),
+// each run by its thread alone, and one WsSession per accepted connection,
+// given to the contexts in turn; every step of a connection runs on its
+// context's thread, so it never waits for a hand-over between threads. The
+// first context also accepts. Commands run on a separate pool of threads and
+// prints on a third, so a slow command holds only its own connection and
+// waiting prints never hold up the other commands; the messages of one
+// connection are answered one at a time, in the order they arrive. A
+// connection costs its socket and no thread.
 class WsServer {
   public:
     WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler,
@@ -73,18 +87,26 @@ class WsServer {
     void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
     // Serves one accepted connection, or closes it when the server is full.
     void serve(boost::asio::ip::tcp::socket socket);
-    void run_io();
+    // Runs one context on the calling thread until the server stops.
+    static void run_io(boost::asio::io_context& context);
 
     std::shared_ptr<WsServerShared> shared_;
-    boost::asio::io_context context_;
-    // Declared after the context: commands still running when the server goes
-    // post their replies into a context that still exists.
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+    // Each context keeps running while it has no connection.
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> idle_;
+    std::size_t serving_contexts_ = 1;  // those that got a thread
+    std::size_t next_context_ = 0;      // the one the next connection goes to
+    // Declared after the contexts: commands and prints still running when the
+    // server goes post their replies into contexts that still exist; and
+    // prints before commands, which hand prints over to them.
+    boost::asio::thread_pool prints_;
     boost::asio::thread_pool commands_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer accept_pause_;
     boost::asio::ip::tcp::endpoint endpoint_;
     WsServerOptions options_;
-    bool accept_failing_ = false;  // an accept error is logged once per run of failures
+    // When an accept last failed; a failure is logged once per run of them.
+    std::optional<std::chrono::steady_clock::time_point> last_accept_failure_;
 };
 
 // "<address>:<port>" of an endpoint, e.g. "127.0.0.1:48922".

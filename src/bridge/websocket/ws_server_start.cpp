@@ -14,7 +14,7 @@ void run_bridge_ws_server(const AppHandle& app, const boost::asio::ip::tcp::endp
         return answer_ws_request_at_once(app, text);
     };
     run_ws_server(
-        endpoint, [app](std::string_view text) { return handle_ws_request(app, text); },
+        endpoint, [app](std::string_view text) { return answer_ws_request(app, text); },
         std::move(options));
 }
 

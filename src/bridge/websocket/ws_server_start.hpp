@@ -14,8 +14,9 @@ namespace korvu::bridge {
 void start_ws_server(const AppHandle& app);
 
 // Runs the bridge's WebSocket server on `endpoint` as start_ws_server does:
-// commands through handle_ws_request on command threads, what needs no waiting
-// through answer_ws_request_at_once.
+// commands through answer_ws_request on command threads and the prints it
+// hands back on print threads, what needs no waiting through
+// answer_ws_request_at_once.
 void run_bridge_ws_server(const AppHandle& app, const boost::asio::ip::tcp::endpoint& endpoint,
                           WsServerOptions options = {});
 

@@ -1,13 +1,18 @@
 #include "bridge/websocket/ws_session.hpp"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <variant>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/http/error.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "bridge/websocket/ws_limits.hpp"
@@ -29,10 +34,44 @@ constexpr unsigned char kCloseTooBig[] = {0x88, 0x02, 0x03, 0xf1};
 // Buffers that grew beyond this for a large message are given back afterwards.
 constexpr std::size_t kKeptBufferBytes = 2 * kWsReadChunk;
 
+using Clock = std::chrono::steady_clock;
+
+// The header of one unfragmented, unmasked text frame of `length` payload
+// bytes, as a server sends it (RFC 6455 5.2); returns its size.
+std::size_t text_frame_header(std::uint64_t length, std::array<unsigned char, 10>& header) {
+    header[0] = 0x81;  // FIN, text
+    if (length < 126) {
+        header[1] = static_cast<unsigned char>(length);
+        return 2;
+    }
+    if (length <= 0xffff) {
+        header[1] = 126;
+        header[2] = static_cast<unsigned char>(length >> 8);
+        header[3] = static_cast<unsigned char>(length);
+        return 4;
+    }
+    header[1] = 127;
+    for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<unsigned char>(length >> (56 - 8 * i));
+    return 10;
+}
+
+// Bytes the system still holds for the peer (not yet sent, or not yet
+// acknowledged); nothing where the system does not tell.
+std::optional<int> queued_for_peer(asio::ip::tcp::socket& socket) {
+#ifdef TIOCOUTQ
+    int queued = 0;
+    if (::ioctl(socket.native_handle(), TIOCOUTQ, &queued) == 0) return queued;
+#endif
+    return std::nullopt;
+}
+
 }  // namespace
 
 WsSession::WsSession(asio::ip::tcp::socket socket, std::shared_ptr<WsServerShared> shared)
-    : ws_(std::move(socket)), handshake_timer_(ws_.get_executor()), shared_(std::move(shared)) {
+    : ws_(std::move(socket)),
+      handshake_timer_(ws_.get_executor()),
+      write_timer_(ws_.get_executor()),
+      shared_(std::move(shared)) {
     // A slot among the open connections, given back by the destructor.
     shared_->connections.fetch_add(1, std::memory_order_relaxed);
 }
@@ -101,28 +140,34 @@ void WsSession::answer_upgrade(UpgradeRequest request) {
 }
 
 bool WsSession::admit(const UpgradeRequest& request) {
-    const std::string host(request[http::field::host]);
+    if (!handshake_well_formed(request, shared_->listening_port)) {
+        refuse(request, http::status::bad_request);
+        return false;
+    }
+    const std::string_view host = request[http::field::host];
     if (!host_allowed(host, shared_->listening_port)) {
-        log_line("⛔ WebSocket handshake refused for Host: " + printable(host));
-        refuse(request);
+        log_line("⛔ WebSocket handshake refused for Host: " +
+                 printable_clipped(host, kWsLoggedValueMaxChars));
+        refuse(request, http::status::forbidden);
         return false;
     }
     if (request.count(http::field::origin) == 0) return true;  // a local program, not a page
-    const std::string origin(request[http::field::origin]);
+    const std::string_view origin = request[http::field::origin];
     if (request.count(http::field::origin) > 1 ||
         !origin_allowed(origin, settings::allowed_origins())) {
-        log_line("⛔ WebSocket handshake refused for Origin: " + printable(origin));
-        refuse(request);
+        log_line("⛔ WebSocket handshake refused for Origin: " +
+                 printable_clipped(origin, kWsLoggedValueMaxChars));
+        refuse(request, http::status::forbidden);
         return false;
     }
     return true;
 }
 
-void WsSession::refuse(const UpgradeRequest& request) {
-    refusal_ = http::response<http::string_body>{http::status::forbidden, request.version()};
+void WsSession::refuse(const UpgradeRequest& request, http::status status) {
+    refusal_ = http::response<http::string_body>{status, request.version()};
     refusal_.set(http::field::connection, "close");
     refusal_.set(http::field::content_type, "text/plain");
-    refusal_.body() = "Forbidden";
+    refusal_.body() = std::string(http::obsolete_reason(status));
     refusal_.prepare_payload();
     http::async_write(
         ws_.next_layer(), refusal_,
@@ -133,6 +178,9 @@ void WsSession::on_upgraded(beast::error_code ec) {
     if (ec) return close_socket();
     upgraded_ = true;
     handshake_timer_.cancel();
+    // Replies are first tried at once (send_reply): the socket must not block.
+    ws_.next_layer().non_blocking(true, ec);
+    if (ec) return close_socket();
     log_line("🤝 Connection upgraded to WebSocket");
     read_message();
 }
@@ -175,44 +223,56 @@ void WsSession::answer_message() {
         } catch (...) {
             return close_socket();  // as for a failure of the command handler
         }
-        if (reply) return send_reply(std::move(*reply));
+        if (reply) return on_reply(std::move(reply));
     }
     run_command();
 }
 
 void WsSession::run_command() {
-    // The command may block for seconds (a print): it runs on a command thread,
+    // The command may block on files or processes: it runs on a command thread,
     // and nothing else happens on this connection until its reply is sent.
     asio::post(shared_->commands, [self = shared_from_this()] {
-        std::optional<std::string> reply;
+        std::optional<WsAnswer> answer;
         try {
             const auto data = self->message_.data();
-            reply = self->shared_->handler(
+            answer = self->shared_->handler(
                 std::string_view(static_cast<const char*>(data.data()), data.size()));
         } catch (...) {
             // A request the handler could not serve (out of memory, say) ends
             // its connection, not the process.
         }
+        if (answer && std::holds_alternative<WsSlowReply>(*answer)) {
+            return self->run_slow_reply(std::get<WsSlowReply>(std::move(*answer)));
+        }
+        std::optional<std::string> reply;
+        if (answer) reply = std::get<std::string>(std::move(*answer));
         asio::post(self->ws_.get_executor(), [self, reply = std::move(reply)]() mutable {
-            if (!reply) return self->close_socket();
-            self->send_reply(std::move(*reply));
+            self->on_reply(std::move(reply));
         });
     });
 }
 
-void WsSession::send_reply(std::string reply) {
-    reply_ = std::move(reply);
-    ws_.text(true);
-    ws_.async_write(
-        asio::buffer(reply_),
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_sent(ec); });
+void WsSession::run_slow_reply(WsSlowReply job) {
+    // A print waits on its converter and lp: on the print threads, so that
+    // however many prints wait, the other commands are answered.
+    asio::post(shared_->prints, [self = shared_from_this(), job = std::move(job)] {
+        std::optional<std::string> reply;
+        try {
+            reply = job();
+        } catch (...) {
+        }
+        asio::post(self->ws_.get_executor(), [self, reply = std::move(reply)]() mutable {
+            self->on_reply(std::move(reply));
+        });
+    });
 }
 
-void WsSession::on_sent(beast::error_code) {
-    // A failed send shows in the next read, which ends the connection.
-    if (reply_.capacity() > kKeptBufferBytes) reply_ = std::string();
+void WsSession::on_reply(std::optional<std::string> reply) {
+    if (!reply) return close_socket();
+    // The reply is produced: the message no longer counts against the budget,
+    // whether or not the peer ever reads the reply.
     end_message();
-    read_message();
+    send_reply(std::move(*reply));
 }
 
 void WsSession::end_message() {
@@ -221,6 +281,82 @@ void WsSession::end_message() {
     shared_->pending_messages.give_back(held_);
     held_ = 0;
     received_ = 0;
+}
+
+void WsSession::send_reply(std::string reply) {
+    reply_ = std::move(reply);
+    reply_header_size_ = text_frame_header(reply_.size(), reply_header_);
+    std::array<asio::const_buffer, 2> frame = {
+        asio::buffer(reply_header_.data(), reply_header_size_), asio::buffer(reply_)};
+
+    // Most replies fit into the socket's send buffer: they are written here at
+    // once (the socket does not block), without a round through the I/O loop.
+    beast::error_code ec;
+    const std::size_t written = ws_.next_layer().write_some(frame, ec);
+    if (ec && ec != asio::error::would_block) return on_sent(ec);
+    if (!ec && written == reply_header_size_ + reply_.size()) return on_sent({});
+    if (!ec) {
+        const std::size_t header_left = reply_header_size_ - std::min(written, reply_header_size_);
+        frame = {asio::buffer(reply_header_.data() + reply_header_size_ - header_left, header_left),
+                 asio::buffer(reply_) + (written - (reply_header_size_ - header_left))};
+    }
+
+    // The rest goes out as the peer takes it.
+    writing_ = true;
+    write_progress_ = Clock::now();
+    queued_ = queued_for_peer(ws_.next_layer()).value_or(-1);
+    watch_write();
+    asio::async_write(
+        ws_.next_layer(), frame,
+        [this](beast::error_code error, std::size_t so_far) {
+            // Called before each piece is written: the peer has taken the
+            // previous one.
+            write_progress_ = Clock::now();
+            return asio::transfer_all()(error, so_far);
+        },
+        [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->on_sent(error);
+        });
+}
+
+void WsSession::on_sent(beast::error_code ec) {
+    writing_ = false;
+    if (reply_.capacity() > kKeptBufferBytes) reply_ = std::string();
+    // A reply not written whole leaves the connection without a sound frame.
+    if (ec) return close_socket();
+    read_message();
+}
+
+void WsSession::watch_write() {
+    // One wait covers many quick replies: it is set again only when it ends.
+    if (write_watched_) return;
+    write_watched_ = true;
+    write_timer_.expires_after(std::max(shared_->write_timeout / 4, std::chrono::milliseconds(1)));
+    write_timer_.async_wait(
+        beast::bind_front_handler(&WsSession::on_write_timer, shared_from_this()));
+}
+
+void WsSession::on_write_timer(beast::error_code ec) {
+    write_watched_ = false;
+    if (ec == asio::error::operation_aborted || !writing_) return;
+    // The system takes a new piece of the reply only once much of its send
+    // buffer is free, so a peer that reads slowly shows first in the bytes the
+    // system still holds for it.
+    if (const auto queued = queued_for_peer(ws_.next_layer()); queued && *queued != queued_) {
+        queued_ = *queued;
+        write_progress_ = Clock::now();
+    }
+    // A peer that takes no byte of its reply for the whole time-out holds the
+    // reply's memory for nothing: its connection is reset, which also drops
+    // what the system still holds of the reply for it.
+    if (Clock::now() - write_progress_ >= shared_->write_timeout) {
+        beast::error_code ignored;
+        ws_.next_layer().set_option(asio::socket_base::linger(true, 0), ignored);
+        handshake_timer_.cancel();
+        ws_.next_layer().close(ignored);
+        return;
+    }
+    watch_write();
 }
 
 void WsSession::close_too_big() {
@@ -233,6 +369,7 @@ void WsSession::close_too_big() {
 
 void WsSession::close_socket() {
     handshake_timer_.cancel();
+    write_timer_.cancel();
     beast::error_code ignored;
     auto& socket = ws_.next_layer();
     if (!socket.is_open()) return;

@@ -79,4 +79,13 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+std::string printable_clipped(std::string_view text, std::size_t max_chars) {
+    std::size_t end = 0;
+    for (std::size_t chars = 0; chars < max_chars && end < text.size(); ++chars) {
+        (void)next_code_point(text, end);
+    }
+    if (end >= text.size()) return printable(text);
+    return printable(text.substr(0, end)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace korvu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,12 @@ std::string quoted_debug_text(std::string_view text);
 // text (a header value, a command name) into a diagnostic line, which then
 // can neither end early nor carry terminal escape sequences.
 std::string printable(std::string_view text);
+
+// printable(text) cut after its first `max_chars` characters (a UTF-8
+// sequence, or an invalid one, counts as one and is never split), the cut
+// marked by "…" and the whole value's length: "<first characters>… (60000
+// bytes)". Text of at most `max_chars` characters comes back whole, unmarked.
+// A peer-supplied value of any size so makes a line of bounded length.
+std::string printable_clipped(std::string_view text, std::size_t max_chars);
 
 }  // namespace korvu

@@ -123,6 +123,11 @@ std::size_t ws_max_connections() {
     return count_setting("KORVU_WS_MAX_CONNECTIONS", 64);
 }
 
+std::chrono::milliseconds ws_write_timeout() {
+    return std::chrono::milliseconds(
+        number_setting<long long>("KORVU_WS_WRITE_TIMEOUT_MS", 30'000, 1));
+}
+
 std::vector<std::string> allowed_origins() {
     return split_list(text_setting("KORVU_ALLOWED_ORIGINS", kDefaultAllowedOrigins));
 }

@@ -59,6 +59,12 @@ std::vector<std::string> allowed_origins();
 // that is not a whole number of at least 1 leaves the default.
 std::size_t ws_max_connections();
 
+// KORVU_WS_WRITE_TIMEOUT_MS: how long the WebSocket server waits for a peer
+// that takes no byte of a reply waiting for it before it closes the connection
+// (default 30000). A value that is not a whole number of at least 1 leaves the
+// default.
+std::chrono::milliseconds ws_write_timeout();
+
 // KORVU_ACCOUNT_SERVICE_URL: the vendor's account service.
 std::string account_service_url();
 

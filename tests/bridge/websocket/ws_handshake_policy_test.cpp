@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "bridge/websocket/handshake_policy.hpp"
 #include "core/settings/settings.hpp"
 #include "support/scoped_env.hpp"
@@ -74,18 +76,27 @@ TEST(HostAllowed, OnlyLoopbackNamesWithTheListeningPort) {
 }
 
 // Everything the server sends in answer to a hand-made handshake, up to the
-// end of the connection.
+// end of the connection (or, once upgraded, the answer's head).
 std::string raw_handshake(std::uint16_t port, const std::string& extra_headers,
-                          const std::string& host) {
+                          const std::string& host, const std::string& target = "/bridge") {
     asio::io_context context;
     tcp::socket socket = raw_connect(context, port);
-    const std::string request = "GET /bridge HTTP/1.1\r\nHost: " + host +
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
                                 "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
                                 "Sec-WebSocket-Version: 13\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
                                 extra_headers + "\r\n";
     asio::write(socket, asio::buffer(request));
-    return read_until_closed(socket);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    const auto [ec, count] = complete_within(
+        socket,
+        [&](auto handler) { http::async_read(socket, buffer, response, std::move(handler)); },
+        kReadDeadline);
+    if (ec) return "";
+    std::ostringstream answer;
+    answer << response;
+    return answer.str();
 }
 
 TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
@@ -138,6 +149,82 @@ TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "in:\n" << log;
     }
     EXPECT_EQ(log.find("🤝"), std::string::npos) << log;
+}
+
+TEST(WsHandshake, RequestsNamingAnotherServerOrTwoHostsGet400) {
+    RunningWsServer server(echo_reply);
+    const std::string port = std::to_string(server.port());
+    const std::string host = "127.0.0.1:" + port;
+    const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    struct Case {
+        std::string name;
+        std::string headers;
+        std::string host;
+        std::string target;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"origin form", "", host, "/bridge?x=1", "101"},
+        {"absolute form naming this server", "", host, "http://" + host + "/bridge", "101"},
+        {"absolute form, ws and localhost", "", host, "ws://localhost:" + port, "101"},
+        {"second Host, the good one first", "Host: evil.example\r\n", host, "/", "400"},
+        {"second Host, the same", "Host: " + host + "\r\n", host, "/", "400"},
+        {"second Host, a foreign one first", "Host: " + host + "\r\n", "evil.example", "/", "400"},
+        {"absolute form naming another host", "", host, "http://evil.example/bridge", "400"},
+        {"absolute form naming another port", "", host, "http://127.0.0.1:1/", "400"},
+        {"absolute form without a port", "", host, "http://127.0.0.1/", "400"},
+        {"absolute form with user information", "", host, "http://x@" + host + "/", "400"},
+        {"asterisk form", "", host, "*", "400"},
+        {"no path", "", host, "bridge", "400"},
+        {"second key", key, host, "/", "400"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = raw_handshake(server.port(), c.headers, c.host, c.target);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << answer;
+        if (c.status == "400") EXPECT_NE(answer.find("Bad Request"), std::string::npos) << answer;
+    }
+    // A malformed request is refused before its Host is looked at: nothing is logged.
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("⛔"), std::string::npos);
+}
+
+TEST(WsHandshake, RefusedValuesAreLoggedCutTo256Characters) {
+    ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com");
+    RunningWsServer server(echo_reply);
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    const std::string long_origin = "https://" + std::string(60000, 'o') + ".example";
+    const std::string long_host = std::string(30000, 'h') + ":" + std::to_string(server.port());
+    const std::string accents = [] {
+        std::string text;
+        for (int i = 0; i < 300; ++i) text += "\xC3\xA9";  // é
+        return text;
+    }();
+    const std::string exact = "https://" + std::string(248, 'x');  // 256 characters
+
+    testing::internal::CaptureStdout();
+    for (const auto& [headers, request_host] :
+         std::vector<std::pair<std::string, std::string>>{{"Origin: " + long_origin + "\r\n", host},
+                                                          {"Origin: " + accents + "\r\n", host},
+                                                          {"Origin: " + exact + "\r\n", host},
+                                                          {"", long_host}}) {
+        EXPECT_TRUE(
+            raw_handshake(server.port(), headers, request_host).starts_with("HTTP/1.1 403"));
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    std::string first_accents;
+    for (int i = 0; i < 256; ++i) first_accents += "\xC3\xA9";
+    for (const std::string& line : std::vector<std::string>{
+             "⛔ WebSocket handshake refused for Origin: " + long_origin.substr(0, 256) +
+                 "… (60016 bytes)\n",
+             "⛔ WebSocket handshake refused for Origin: " + first_accents + "… (600 bytes)\n",
+             "⛔ WebSocket handshake refused for Origin: " + exact + "\n",
+             "⛔ WebSocket handshake refused for Host: " + long_host.substr(0, 256) + "… (" +
+                 std::to_string(long_host.size()) + " bytes)\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line.substr(0, 80);
+    }
+    EXPECT_LT(log.size(), 4 * 1024u) << "the log holds more than the four cut lines";
 }
 
 TEST(WsHandshake, BeastClientSeesTheRefusal) {

@@ -1,6 +1,7 @@
 // Prints through the WebSocket server with the real converter and a private
 // CUPS scheduler: prints of different connections run side by side, each
-// connection's replies come in order, and every PDF arrives.
+// connection's replies come in order, every PDF arrives, and prints that hang
+// never hold up the other commands.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,70 @@ TEST(WsPrintConcurrency, PrintsOfDifferentConnectionsRunSideBySide) {
 
     const std::size_t prints = kPrintsPerConnection * (kConnections + 1);
     EXPECT_EQ(cups.wait_for_pdfs("A", prints, 120).size(), prints);
+}
+
+TEST(WsPrintConcurrency, HangingPrintsDoNotHoldUpTheOtherCommands) {
+    CupsTestbed cups({"A"});
+    PrivateFolders root("ws-hanging-prints");
+    install_real_converter(platform::converter_path(root / "data"));
+    AppHandle app;
+    bridge::WsServerOptions options;
+    options.print_threads = 2;
+    options.command_threads = 2;
+    auto server = running_bridge_server(app, options);
+
+    // An image server that takes connections and never answers: the
+    // converter waits for the image until the server goes (at the latest
+    // before the WebSocket server, which waits for its prints).
+    asio::io_context image_context;
+    auto image_server = std::make_unique<tcp::acceptor>(
+        image_context, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const std::string html = R"(<h1>Waiting</h1><img src=\"http://127.0.0.1:)" +
+                             std::to_string(image_server->local_endpoint().port()) +
+                             R"(/logo.png\">)";
+
+    // More hanging prints than there are print threads and command threads
+    // together: the last ones wait in line.
+    asio::io_context context;
+    std::vector<std::unique_ptr<WsClient>> printing;
+    for (int i = 0; i < 5; ++i) {
+        printing.push_back(connect_ws(context, server->port()));
+        printing.back()->text(true);
+        printing.back()->write(asio::buffer(R"({"id":"p)" + std::to_string(i) +
+                                            R"(","command":"PRINT_HTML","html":")" + html +
+                                            R"("})"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the converters start
+
+    auto other = connect_ws(context, server->port());
+    other->text(true);
+    const std::string printer =
+        R"({"name":"A","displayName":"A","options":{"width":"80","height":"297","zoom":"1",)"
+        R"("margin_top":"0","margin_bottom":"0","margin_left":"0","margin_right":"0",)"
+        R"("orientation":"Portrait","copies":"1"}})";
+    for (const auto& [request, reply_start] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"id":"l","command":"GET_PRINTERS"})", R"({"apiVersion":1,"id":"l","printers":[)"},
+             {R"({"id":"s","command":"SAVE_PRINTER_CONFIG","printers":[)" + printer + "]}",
+              R"({"apiVersion":1,"id":"s","message":"Printer configuration saved")"},
+             {R"({"id":"g","command":"GET_PRINTER_CONFIG","printers":[)" + printer + "]}",
+              R"({"apiVersion":1,"id":"g","printer":{)"},
+             {R"({"id":"c","command":"GET_ALL_PRINTER_CONFIGS"})",
+              R"({"apiVersion":1,"id":"c","printers":[)"},
+             {R"({"id":"k","command":"KORVU_PING"})", R"({"apiVersion":1,"id":"k","success":true)"},
+         }) {
+        SCOPED_TRACE(request);
+        other->write(asio::buffer(request));
+        const auto sent = Clock::now();
+        EXPECT_TRUE(read_text(*other, std::chrono::seconds(1)).starts_with(reply_start));
+        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+    }
+
+    // Once the image server goes, the converters go on without the image and
+    // every print is served.
+    image_server.reset();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(read_text(*printing[i], kPrintDeadline), print_reply("p" + std::to_string(i)));
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "bridge/commands/ws_request_handler.hpp"
 #include "bridge/websocket/ws_server.hpp"
 #include "support/deadline_io.hpp"
 
@@ -58,13 +59,30 @@ class RunningWsServer {
     std::thread thread_;
 };
 
+// A RunningWsServer answering as the bridge does (run_bridge_ws_server): what
+// needs no waiting at once, commands on command threads, prints on print threads.
+inline std::unique_ptr<RunningWsServer> running_bridge_server(
+    const AppHandle& app, bridge::WsServerOptions options = {}) {
+    options.quick_handler = [app](std::string_view text) {
+        return bridge::answer_ws_request_at_once(app, text);
+    };
+    return std::make_unique<RunningWsServer>(
+        [app](std::string_view text) { return bridge::answer_ws_request(app, text); },
+        std::move(options));
+}
+
 // Handler answering "reply:" followed by the message.
 inline std::string echo_reply(std::string_view text) {
     return "reply:" + std::string(text);
 }
 
-inline tcp::socket raw_connect(asio::io_context& context, std::uint16_t port) {
+// A connected socket; with `receive_buffer`, its receive buffer is set to that
+// many bytes before it connects (a peer that reads little holds little).
+inline tcp::socket raw_connect(asio::io_context& context, std::uint16_t port,
+                               std::optional<int> receive_buffer = std::nullopt) {
     tcp::socket socket(context);
+    socket.open(tcp::v4());
+    if (receive_buffer) socket.set_option(asio::socket_base::receive_buffer_size(*receive_buffer));
     socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     return socket;
 }
@@ -187,8 +205,9 @@ inline std::string read_server_message(tcp::socket& socket) {
 }
 
 // A raw socket whose opening handshake succeeded, ready for hand-made frames.
-inline tcp::socket raw_upgraded(asio::io_context& context, std::uint16_t port) {
-    tcp::socket socket = raw_connect(context, port);
+inline tcp::socket raw_upgraded(asio::io_context& context, std::uint16_t port,
+                                std::optional<int> receive_buffer = std::nullopt) {
+    tcp::socket socket = raw_connect(context, port, receive_buffer);
     const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                 "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
                                 "Sec-WebSocket-Version: 13\r\n"
