@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <thread>
 
 #include "bridge/websocket/ws_test_client.hpp"
 #include "core/platform/platform_paths.hpp"
@@ -212,6 +214,7 @@ TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
     const std::string settled = "Using the system's wkhtmltopdf: ";
     EXPECT_NE(text_of("activity-card", settled).find(settled), std::string::npos);
     fs::create_directories(KORVU_ARTIFACT_DIR);
+    std::this_thread::sleep_for(1s);  // the page transition ends
     EXPECT_TRUE(desktop.screenshot(KORVU_ARTIFACT_DIR "/first-print-setup.png"));
 
     ASSERT_TRUE(click(test_id("nav-printers")));
