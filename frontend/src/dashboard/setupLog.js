@@ -1,6 +1,7 @@
 // The converter setup reports English texts; the activity card shows them in
 // the interface's language. The first row whose text the message contains
-// wins; a message that matches none is shown as it came.
+// wins; what follows that text (the system converter's path) is the
+// translation's {detail}. A message that matches none is shown as it came.
 export const SETUP_LOG_TRANSLATIONS = [
   ['Checking internet connection...', 'dashboard.setup_logs.checking_connection'],
   ['Validating resource availability...', 'dashboard.setup_logs.validating_resources'],
@@ -8,12 +9,14 @@ export const SETUP_LOG_TRANSLATIONS = [
   ['Downloading wkhtmltopdf', 'dashboard.setup_logs.downloading_wkhtml'],
   ['Downloading SumatraPDF', 'dashboard.setup_logs.downloading_sumatra'],
   ['Installation complete', 'dashboard.setup_logs.complete'],
+  ["Using the system's wkhtmltopdf: ", 'dashboard.states.system_converter'],
 ]
 
 export function translateSetupLog(message, t) {
   if (!message) return ''
   const row = SETUP_LOG_TRANSLATIONS.find(([text]) => message.includes(text))
-  return row ? t(row[1]) : message
+  if (!row) return message
+  return t(row[1], { detail: message.slice(message.indexOf(row[0]) + row[0].length) })
 }
 
 // The activity card lists the last three entries, oldest of them first.

@@ -144,6 +144,7 @@ export const en = {
       not_set_up: 'Not set up',
       print_system_unreachable: 'The print system could not be reached.',
       print_system_hint: 'Check that the printing service (CUPS) is running, then refresh the list.',
+      system_converter: "Using the system's wkhtmltopdf: {detail}",
     },
   },
   common: {
@@ -291,6 +292,7 @@ export const ar = {
       not_set_up: 'لم يتم الإعداد',
       print_system_unreachable: 'تعذّر الوصول إلى نظام الطباعة.',
       print_system_hint: 'تأكد من أن خدمة الطباعة (CUPS) تعمل، ثم حدّث القائمة.',
+      system_converter: 'استخدام wkhtmltopdf الموجود في النظام: {detail}',
     },
   },
   common: {

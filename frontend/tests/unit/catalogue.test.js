@@ -69,7 +69,7 @@ describe('message catalogue', () => {
     for (const language of ['en', 'ar']) {
       const { global } = createCatalogue(language)
       for (const [key, text] of flatten(messages[language])) {
-        if (text.includes('{browser}')) continue
+        if (/\{\w+\}/.test(text)) continue  // texts with a named value
         expect(global.t(key), key).toBe(text)
       }
     }

@@ -24,6 +24,9 @@ describe('translateSetupLog', () => {
     ['en', 'Dependencies already installed', 'Dependencies already installed and validated.'],
     ['ar', 'Downloading SumatraPDF (12 MB)', 'جاري تحميل SumatraPDF...'],
     ['ar', '✅ Installation complete!', 'اكتمل التثبيت وتم التحقق منه.'],
+    // The system converter's path stays as it came.
+    ["en", "Using the system's wkhtmltopdf: /usr/bin/wkhtmltopdf", "Using the system's wkhtmltopdf: /usr/bin/wkhtmltopdf"],
+    ['ar', "Using the system's wkhtmltopdf: /opt/tools/wkhtmltopdf", 'استخدام wkhtmltopdf الموجود في النظام: /opt/tools/wkhtmltopdf'],
     // Two rows match: the earlier one wins.
     ['en', 'Downloading wkhtmltopdf... Installation complete', 'Downloading wkhtmltopdf...'],
     ['ar', 'Installation complete. Checking internet connection...', 'التحقق من الاتصال بالإنترنت...'],
