@@ -21,6 +21,7 @@
 #include "core/process/process_runner.hpp"
 #include "desktop/desktop_session.hpp"
 #include "desktop/devtools_client.hpp"
+#include "desktop/driven_window.hpp"
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
@@ -70,20 +71,6 @@ std::string receipt_request(const std::string& id) {
     for (const auto& size : kPageSizes) printers.push_back(printer_record(size));
     return json{{"command", "PRINT_HTML"}, {"id", id}, {"html", kReceipt}, {"printers", printers}}
         .dump();
-}
-
-// A script that waits in the page (up to 30 s) for an element and then runs
-// `action` on it as `element`; settles with false when it never came.
-std::string on_element(const std::string& selector, const std::string& action) {
-    return "(async () => { for (let waited = 0; waited < 30000; waited += 100) { const element = "
-           "document.querySelector(" +
-           json(selector).dump() + "); if (element) { " + action +
-           "; return true } await new Promise((wake) => setTimeout(wake, 100)) } return false "
-           "})()";
-}
-
-std::string test_id(const std::string& id) {
-    return "[data-testid=\"" + id + "\"]";
 }
 
 TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
@@ -141,23 +128,23 @@ TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
     }
 
     // 2. The tray application: the WebSocket bridge and the window.
-    const std::uint16_t debugging_port = test::free_loopback_port();
-    test::ChildOptions options;
-    options.own_process_group = true;  // the web view's helper processes go with it
-    options.environment = test::home_environment(home.path().string());
-    for (auto& entry : desktop.environment()) options.environment.push_back(entry);
-    options.environment.push_back(test::remote_debugging_entry(debugging_port));
-    options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url);
-    options.environment.emplace_back("KORVU_CONNECTIVITY_URLS", service_url + "/online");
-    options.environment.emplace_back("KORVU_CONVERTER_URL", service_url + "/downloads/wkhtmltopdf");
-    options.environment.emplace_back("KORVU_CONVERTER_SHA256", std::nullopt);
-    test::ChildProcess app(options);
+    test::DrivenWindow window([&](std::uint16_t debugging_port) {
+        test::ChildOptions options =
+            test::tray_app_options(home.path(), desktop, tools.path(), debugging_port);
+        options.environment.emplace_back("KORVU_ACCOUNT_SERVICE_URL", service_url);
+        options.environment.emplace_back("KORVU_CONNECTIVITY_URLS", service_url + "/online");
+        options.environment.emplace_back("KORVU_CONVERTER_URL",
+                                         service_url + "/downloads/wkhtmltopdf");
+        options.environment.emplace_back("KORVU_CONVERTER_SHA256", std::nullopt);
+        return options;
+    });
+    ASSERT_TRUE(window.driven()) << window.errors();
     std::string output;
     ASSERT_TRUE(test::wait_for([&] {
-        output += app.unread_output();
+        output += window.process().unread_output();
         return output.find("WebSocket server successfully listening") != std::string::npos;
     })) << output
-        << app.error_output();
+        << window.errors();
 
     {
         test::asio::io_context context;
@@ -184,47 +171,25 @@ TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
 
     // The window: sign in, the converter setup settles for the system's
     // converter, then each printer card's Test button prints the test page.
-    auto page = test::wait_for_app_page(debugging_port);
-    ASSERT_NE(page, nullptr) << app.error_output();
-    const auto fill = [&](const std::string& id, const std::string& value) {
-        return page->evaluate(on_element(
-                   test_id(id), "element.value = " + json(value).dump() +
-                                    "; element.dispatchEvent(new Event('input', { bubbles: true "
-                                    "}))")) == true;
-    };
-    const auto click = [&](const std::string& selector) {
-        return page->evaluate(on_element(selector, "element.click()")) == true;
-    };
-    const auto text_of = [&](const std::string& id, const std::string& part) {
-        std::string last;
-        test::wait_for(
-            [&] {
-                const json value = page->evaluate("document.querySelector(" +
-                                                  json(test_id(id)).dump() + ")?.innerText ?? ''");
-                last = value.is_string() ? value.get<std::string>() : value.dump();
-                return last.find(part) != std::string::npos;
-            },
-            60s);
-        return last;
-    };
-    ASSERT_TRUE(fill("auth-email", "lina@example.test"));
-    ASSERT_TRUE(fill("auth-password", "secret-first-print"));
-    ASSERT_TRUE(click(test_id("auth-sign-in")));
-    ASSERT_TRUE(click(test_id("nav-dashboard"))) << app.error_output();
+    const auto by_id = test::DrivenWindow::by_id;
+    ASSERT_TRUE(window.fill_id("auth-email", "lina@example.test"));
+    ASSERT_TRUE(window.fill_id("auth-password", "secret-first-print"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    ASSERT_TRUE(window.click_id("nav-dashboard")) << window.errors();
     const std::string settled = "Using the system's wkhtmltopdf: ";
-    EXPECT_NE(text_of("activity-card", settled).find(settled), std::string::npos);
+    EXPECT_NE(window.wait_for_text("activity-card", settled).find(settled), std::string::npos);
     fs::create_directories(KORVU_ARTIFACT_DIR);
     std::this_thread::sleep_for(1s);  // the page transition ends
     EXPECT_TRUE(desktop.screenshot(KORVU_ARTIFACT_DIR "/first-print-setup.png"));
 
-    ASSERT_TRUE(click(test_id("nav-printers")));
+    ASSERT_TRUE(window.click_id("nav-printers"));
     for (const auto& size : kPageSizes) {
         SCOPED_TRACE(size.queue);
-        ASSERT_TRUE(click("[data-testid=\"printer-card\"][data-printer=\"" + size.queue + "\"] " +
-                          test_id("printer-test")));
+        ASSERT_TRUE(window.click("[data-testid=\"printer-card\"][data-printer=\"" + size.queue +
+                                 "\"] " + by_id("printer-test")));
         const std::string sent = "Test print sent to " + size.queue + "!";
-        EXPECT_NE(text_of("message-success", sent).find(sent), std::string::npos)
-            << text_of("message-error", "");
+        EXPECT_NE(window.wait_for_text("message-success", sent).find(sent), std::string::npos)
+            << window.text(by_id("message-error"));
         EXPECT_EQ(cups.wait_for_pdfs(size.queue, 3, 60).size(), 3u);
     }
     EXPECT_TRUE(desktop.screenshot(KORVU_ARTIFACT_DIR "/first-print-printers.png"));

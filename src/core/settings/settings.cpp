@@ -46,8 +46,10 @@ Number number_setting(const char* name, Number fallback, Number least) {
     return parsed;
 }
 
-std::chrono::milliseconds duration_setting(const char* name, long long fallback) {
-    return std::chrono::milliseconds(number_setting<long long>(name, fallback, 0));
+// `least`: the smallest value taken; a deadline of 0 ms would end every run at once.
+std::chrono::milliseconds duration_setting(const char* name, long long fallback,
+                                           long long least = 0) {
+    return std::chrono::milliseconds(number_setting<long long>(name, fallback, least));
 }
 
 std::size_t count_setting(const char* name, std::size_t fallback) {
@@ -102,13 +104,11 @@ std::chrono::milliseconds http_total_timeout() {
 }
 
 std::chrono::milliseconds converter_timeout() {
-    return std::chrono::milliseconds(
-        number_setting<long long>(kConverterTimeoutSetting, 120'000, 1));
+    return duration_setting(kConverterTimeoutSetting, 120'000, 1);
 }
 
 std::chrono::milliseconds print_system_timeout() {
-    return std::chrono::milliseconds(
-        number_setting<long long>(kPrintSystemTimeoutSetting, 15'000, 1));
+    return duration_setting(kPrintSystemTimeoutSetting, 15'000, 1);
 }
 
 std::chrono::milliseconds oauth_callback_wait() {
@@ -124,8 +124,7 @@ std::size_t ws_max_connections() {
 }
 
 std::chrono::milliseconds ws_write_timeout() {
-    return std::chrono::milliseconds(
-        number_setting<long long>("KORVU_WS_WRITE_TIMEOUT_MS", 30'000, 1));
+    return duration_setting("KORVU_WS_WRITE_TIMEOUT_MS", 30'000, 1);
 }
 
 std::vector<std::string> allowed_origins() {
