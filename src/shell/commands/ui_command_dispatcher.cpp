@@ -20,9 +20,9 @@ namespace {
 // "main": a command that runs a tool (lpstat, the converter, lp), reads or
 // writes a file or waits on the network would hold the window for as long as
 // that takes (a scheduler that does not answer holds lpstat for minutes). A
-// command whose wait has no end (the one-request callback server waits for as
-// long as no request comes) gets a thread of its own, so it never keeps a
-// worker of the runtime from the other tasks.
+// command that waits long on purpose (the one-request callback server waits up
+// to settings::oauth_callback_wait(), a minute by default) gets a thread of its
+// own, so it never keeps a worker of the runtime from the other tasks.
 enum class Runs { main, task, thread };
 
 struct CommandRow {

@@ -13,10 +13,11 @@ namespace korvu::commands {
 // byte for byte with the table's 21 names, from the first row down. True when
 // the name is in the table: the call is then answered exactly once through
 // `respond`. A "main" command runs on the calling thread and is answered before
-// dispatch returns; a "task" command runs on `tasks`, and the one command whose
-// wait has no end (listen_for_oauth_redirect) on a detached thread of its own;
-// either is answered when it ends, possibly after later calls. Only commands
-// that touch nothing but memory run on the calling thread. False when the name is not in the table:
+// dispatch returns; a "task" command runs on `tasks`, and the one command that
+// waits up to a minute on purpose (listen_for_oauth_redirect) on a detached
+// thread of its own; either is answered when it ends, possibly after later
+// calls. Only commands that touch nothing but memory run on the calling
+// thread. False when the name is not in the table:
 // nothing is touched and `respond` is not called; the caller answers the call
 // with command_not_found_message. Arguments are taken as the command's body needs
 // them: the first that is missing, of the wrong type or shape, or a raw byte
