@@ -104,21 +104,23 @@ TEST(WsReplyBacklog, PeerThatKeepsReadingGetsItsWholeReplyPastTheWriteTimeout) {
     ConfigHome home;
     AppHandle app;
     bridge::WsServerOptions options;
-    options.write_timeout = milliseconds(600);
+    options.write_timeout = milliseconds(1600);
     auto server = running_bridge_server(app, options);
     asio::io_context context;
     const std::string id(kIdBytes, 's');
     tcp::socket socket = stuck_client(context, server->port(), id);
 
-    // A megabyte at a time with pauses shorter than the time-out: the whole
-    // transfer takes several times the time-out.
+    // Half a megabyte at a time with pauses well below the time-out (the server
+    // looks at the peer's progress four times per time-out, and a loaded
+    // machine stretches a pause): the whole transfer takes several times the
+    // time-out.
     const std::size_t expected = frame_size(ping_reply(id));
     std::string received;
     const auto start = Clock::now();
     char chunk[64 * 1024];
     while (received.size() < expected) {
-        std::this_thread::sleep_for(milliseconds(400));
-        const std::size_t until = std::min(expected, received.size() + 1024 * 1024);
+        std::this_thread::sleep_for(milliseconds(500));
+        const std::size_t until = std::min(expected, received.size() + 512 * 1024);
         while (received.size() < until) {
             const std::size_t count = complete_or_throw(socket, [&](auto handler) {
                 socket.async_read_some(
