@@ -11,7 +11,8 @@
 //                                      { event, payload }
 //   currentWindow.minimize() / close() / startDragging() / toggleMaximize()
 //                                   -> Promise
-//   open(path, withProgram)         -> Promise (the address opener; see opener.js)
+//   open(path, withProgram)         -> Promise: asks the shell's address opener to
+//                                      open `path` (optionally with a named program)
 //   appSettings                     -> the read-only settings object the shell
 //                                      injects before the page's scripts run:
 //                                      { accountServiceUrl, googleClientId,

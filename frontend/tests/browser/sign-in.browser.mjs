@@ -134,6 +134,39 @@ describe('sign-in with e-mail and password', () => {
     }
   })
 
+  // A sign-in and a test print are each busy on their own: the overview's
+  // Print Test button is not busy while a sign-in still checks the extension,
+  // nor the Sign In button while a test print sent before signing out runs on.
+  it("keeps its own button busy and not the test print's, nor the other way round", async () => {
+    const app = await env.open({
+      answers: { ...signedInShell(), check_browser_extension: { hold: true }, print_html_to_printers: { hold: true } },
+      login: [loginAnswer()],
+    })
+    try {
+      await signIn(app)
+      await app.page.getByTestId('nav-dashboard').waitFor()
+      await until(async () => (await app.waiting('check_browser_extension')) === 1, { what: 'the extension check' })
+      const print = app.page.getByTestId('overview-print-test')
+      await until(() => print.isEnabled(), { what: 'the test page on offer' })
+      assert.ok(!(await print.getAttribute('class')).includes('is-loading'))
+      await app.release('check_browser_extension', signedInShell().check_browser_extension)
+      assert.equal(await messageOf(app, 'success'), 'Signed in successfully!')
+
+      await print.click()
+      await until(async () => (await app.waiting('print_html_to_printers')) === 1, { what: 'the test print' })
+      assert.ok((await print.getAttribute('class')).includes('is-loading'))
+      await app.page.getByTestId('dashboard-logout').click()
+      const button = app.page.getByTestId('auth-sign-in')
+      await button.waitFor()
+      assert.ok(!(await button.getAttribute('class')).includes('is-loading'))
+      assert.equal(await button.isEnabled(), true)
+      await app.release('print_html_to_printers', { ok: null })
+      assert.deepEqual(app.pageErrors, [])
+    } finally {
+      await app.close()
+    }
+  })
+
   const refused = [
     {
       what: 'status as the text "true"',

@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url'
 import { describe, expect, it } from 'vitest'
 import { messages } from '../../src/i18n/index.js'
 import { EXTENSION_BROWSERS } from '../../src/dashboard/display.js'
-import { STORE_BROWSERS } from '../../src/flows/index.js'
+import { STORE_BROWSERS } from '../../src/composables/useExtensionCheck.js'
 
 const srcDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../src')
 const catalogueDir = path.join(srcDir, 'i18n')
@@ -52,7 +52,7 @@ describe('catalogue keys used by the interface', () => {
   const { keys, prefixes } = collect()
 
   it('finds the look-ups of the screens', () => {
-    // The scan sees the sign-in screen, the dashboard and the flows.
+    // The scan sees the sign-in screen, the dashboard and the interface's state.
     expect(keys.has('auth.actions.sign_in')).toBe(true)
     expect(keys.has('auth.messages.google_success')).toBe(true)
     expect(keys.size).toBeGreaterThan(60)

@@ -1,0 +1,31 @@
+import { createConverterSetup } from './useConverterSetup.js'
+import { createExtensionCheck } from './useExtensionCheck.js'
+import { createLook } from './useLook.js'
+import { createMessage } from './useMessage.js'
+import { createSignIn } from './useSignIn.js'
+import { createTestPrint } from './useTestPrint.js'
+
+// The interface's state by concern, made once for the page and wired
+// together. Each concern reaches the outside only through `outside`, so the
+// page hands it the real shell, storage, network and catalogue and the tests
+// their stand-ins:
+//   invoke, listen, openAddress  the shell (native/index.js)
+//   fetch                        the account service
+//   storage                      the page storage
+//   settings                     the shell's settings (appSettings)
+//   getRandomValues, now         the random source and the clock
+//   locale, translate, setCatalogueLocale   the catalogue's language and texts
+//   root                         the document's root element
+//   log                          the console
+// The page provides each concern under its name; a component takes it with
+// the concern's use function (useSignIn() and so on).
+export function createInterfaceState(outside) {
+  const message = createMessage()
+  const look = createLook(outside)
+  const setup = createConverterSetup({ ...outside, look, message })
+  const testPrint = createTestPrint({ ...outside, message })
+  // The check asks for the user the sign-in keeps, made just below.
+  const extension = createExtensionCheck({ ...outside, signedIn: () => Boolean(signIn.user) })
+  const signIn = createSignIn({ ...outside, message, setup, extension })
+  return { message, look, setup, testPrint, extension, signIn }
+}

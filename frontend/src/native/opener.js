@@ -1,3 +1,0 @@
-// Loaded on demand by the Google sign-in flow: asks the shell's address opener
-// to open `path` (optionally with a named program).
-export { open } from './index.js'
