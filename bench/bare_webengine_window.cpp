@@ -10,19 +10,21 @@
 #include <QWebEngineView>
 #include <cstdlib>
 
-#include "desktop/framework/app_scheme.hpp"
+#include "desktop/assets/asset_scheme_handler.hpp"
 
 int main(int argc, char** argv) {
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    korvu::desktop::register_application_scheme();
+    using korvu::desktop::AssetSchemeHandler;
+    AssetSchemeHandler::register_url_scheme();
     QApplication application(argc, argv);
     QWebEngineView view;
     view.setWindowTitle(QStringLiteral("bare-webengine-window"));
     view.setWindowFlag(Qt::FramelessWindowHint, true);
     view.resize(1000, 700);
-    korvu::desktop::serve_application_scheme(*view.page()->profile(), &application);
-    view.setUrl(korvu::desktop::application_start_url());
+    view.page()->profile()->installUrlSchemeHandler(AssetSchemeHandler::scheme_name,
+                                                    new AssetSchemeHandler(&application));
+    view.setUrl(AssetSchemeHandler::start_url());
     view.show();
     return QApplication::exec();
 }

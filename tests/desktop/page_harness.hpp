@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/framework/app_scheme.hpp"
+#include "desktop/assets/asset_scheme_handler.hpp"
 #include "support/file_text.hpp"
 
 namespace korvu::test {
@@ -89,7 +89,7 @@ inline MemorySchemeHandler& test_pages() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        desktop::register_application_scheme();
+        desktop::AssetSchemeHandler::register_url_scheme();
         new QApplication(argc, argv);
         auto* handler = new MemorySchemeHandler(qApp);
         const QByteArray html = "text/html";

@@ -12,10 +12,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "desktop/framework/desktop_application.hpp"
+#include "desktop/application/desktop_application.hpp"
 #include "desktop/framework/web_bridge.hpp"
 #include "desktop/page_harness.hpp"
-#include "desktop/tray/tray_app.hpp"
 #include "shell/commands/ui_command_dispatcher.hpp"
 #include "support/config_home.hpp"
 #include "support/file_text.hpp"
@@ -65,7 +64,6 @@ class WebChannelTest : public ::testing::Test {
         context_ = build_generated_context();
         app_ = std::make_unique<DesktopApplication>(
             context_, std::make_shared<AppState>(AppState::make()), commands());
-        app_->set_window_event_listener(handle_window_event);
         app_->start();
         QObject::connect(app_->bridge(), &WebBridge::answered,
                          [this](int id, bool, const QString&) { ++answers_[id]; });

@@ -35,25 +35,25 @@ QByteArray with_fresh_style_sheet_links(QByteArray html) {
 
 }  // namespace
 
-void register_app_scheme() {
-    if (!QWebEngineUrlScheme::schemeByName(app_scheme).name().isEmpty()) return;
-    QWebEngineUrlScheme scheme(app_scheme);
+void AssetSchemeHandler::register_url_scheme() {
+    if (!QWebEngineUrlScheme::schemeByName(scheme_name).name().isEmpty()) return;
+    QWebEngineUrlScheme scheme(scheme_name);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QUrl app_start_url() {
+QUrl AssetSchemeHandler::start_url() {
     QUrl url;
-    url.setScheme(app_scheme);
-    url.setHost(app_host);
+    url.setScheme(scheme_name);
+    url.setHost(host_name);
     url.setPath("/index.html");
     return url;
 }
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    if (url.host() != app_host) {
+    if (url.host() != host_name) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

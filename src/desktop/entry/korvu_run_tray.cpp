@@ -12,12 +12,12 @@
 #include <optional>
 
 #include "core/common/fatal.hpp"
+#include "desktop/application/desktop_application.hpp"
+#include "desktop/application/quit_signals.hpp"
+#include "desktop/application/web_profile.hpp"
+#include "desktop/assets/asset_scheme_handler.hpp"
 #include "desktop/context/app_context.hpp"
-#include "desktop/framework/app_scheme.hpp"
 #include "desktop/framework/command_channel.hpp"
-#include "desktop/framework/desktop_application.hpp"
-#include "desktop/framework/quit_signals.hpp"
-#include "desktop/framework/web_profile.hpp"
 #include "desktop/tray/tray_app.hpp"
 
 namespace {
@@ -57,13 +57,13 @@ extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, c
     using namespace korvu::desktop;
     // Tray mode's context is built here, after the mode was chosen, so that
     // native-messaging mode never maps this library.
-    const AppContext context = run_context_builder();
+    const AppContext context = build_generated_context();
 
     require_display();
     allow_web_engine_as_root();
     quiet_web_engine_set_up_dump();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    register_application_scheme();
+    AssetSchemeHandler::register_url_scheme();
     std::optional<QApplication> qt_application(std::in_place, argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromStdString(context.identity.product_name));
@@ -77,7 +77,6 @@ extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, c
                                ui_command_dispatcher());
     app->set_web_profile(profile);
     app->set_setup_hook(setup_app);
-    app->set_window_event_listener(handle_window_event);
     app->start();
     quit_on_termination_signals([app] { app->exit(0); }, app->owner());
     const int status = QApplication::exec();

@@ -6,8 +6,8 @@
 #include <thread>
 #include <variant>
 
-#include "desktop/framework/main_window.hpp"
 #include "desktop/permissions/address_rules.hpp"
+#include "desktop/window/main_window.hpp"
 #include "shell/browser_commands/browser_commands.hpp"
 
 namespace korvu::desktop {

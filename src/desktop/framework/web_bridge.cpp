@@ -7,8 +7,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "desktop/assets/asset_scheme_handler.hpp"
 #include "desktop/framework/builtin_operations.hpp"
-#include "desktop/framework/main_window.hpp"
+#include "desktop/window/main_window.hpp"
 
 namespace korvu::desktop {
 WebBridge::WebBridge(MainWindow& window, const AppContext& context,
@@ -20,7 +21,7 @@ std::string WebBridge::page_url() const {
 }
 
 bool WebBridge::own_page() const {
-    return url_scheme(page_url()) == kAppScheme;
+    return url_scheme(page_url()) == AssetSchemeHandler::scheme_name;
 }
 
 void WebBridge::emit_event(const QString& name, const QString& payload_json) {

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "desktop/assets/asset_scheme_handler.hpp"
+
 namespace korvu::desktop {
 namespace {
 
@@ -100,7 +102,8 @@ Status PermissionTable::check(const OperationKey& key, std::string_view window_l
 
 PermissionTable main_window_permissions() {
     std::map<OperationKey, std::vector<Grant>> grants;
-    const Grant main_window_own_pages{std::string(kMainWindowLabel), std::string(kAppScheme)};
+    const Grant main_window_own_pages{std::string(kMainWindowLabel),
+                                      std::string(AssetSchemeHandler::scheme_name)};
     for (const auto& group : kGrantedOperations) {
         for (auto name : group.names) {
             grants[{std::string(group.group), std::string(name)}].push_back(main_window_own_pages);

@@ -9,8 +9,6 @@
 
 namespace korvu::desktop {
 
-// The scheme the application's own pages are served from.
-inline constexpr std::string_view kAppScheme = "korvu";
 // The label of the application's one window.
 inline constexpr std::string_view kMainWindowLabel = "main";
 

@@ -6,8 +6,8 @@
 #include "bridge/websocket/ws_server_start.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/common/fatal.hpp"
-#include "desktop/framework/tray_icon.hpp"
 #include "desktop/tray/tray_app.hpp"
+#include "desktop/tray/tray_icon.hpp"
 #include "shell/sign_in/restore_auth_state.hpp"
 
 namespace korvu::desktop {

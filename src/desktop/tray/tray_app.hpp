@@ -3,13 +3,9 @@
 #include <string>
 
 #include "core/common/result.hpp"
-#include "desktop/framework/desktop_application.hpp"
+#include "desktop/application/desktop_application.hpp"
 
 namespace korvu::desktop {
-
-// The notification shown each time the main window is closed.
-inline constexpr const char* kCloseNotificationTitle = "Korvu Print";
-inline constexpr const char* kCloseNotificationBody = "App is now running in the system tray.";
 
 // The setup hook of tray mode, run once before the event loop: centres the
 // main window, restores the sign-in data, starts the WebSocket server on a
@@ -27,8 +23,5 @@ Status create_tray(DesktopApplication& app);
 // window "main" (keeping it maximized if it was), "quit"
 // ends the application with status 0, anything else does nothing.
 void handle_tray_menu_event(DesktopApplication& app, const std::string& item_id);
-
-// Closing a window hides it instead, and a notification says so.
-void handle_window_event(MainWindow& window, const WindowEvent& event);
 
 }  // namespace korvu::desktop

@@ -28,8 +28,6 @@
 
 namespace {
 
-using korvu::desktop::app_scheme;
-using korvu::desktop::app_start_url;
 using korvu::desktop::AssetSchemeHandler;
 
 QWebEngineProfile* profile = nullptr;
@@ -92,7 +90,7 @@ QVariant eval_until(QWebEnginePage& page, const QString& expression) {
 
 TEST(AssetSchemeHandler, StartPageRunsItsScriptsInASecureOriginWithLocalStorage) {
     QWebEnginePage page(profile);
-    const LoadOutcome outcome = load(page, app_start_url());
+    const LoadOutcome outcome = load(page, AssetSchemeHandler::start_url());
     ASSERT_TRUE(outcome.finished);
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     EXPECT_EQ(page.url(), QUrl("korvu://app/index.html"));
@@ -120,11 +118,11 @@ TEST(AssetSchemeHandler, RootIsTheStartPage) {
 // again: the interface mounts anew each time.
 TEST(AssetSchemeHandler, ReloadsServeTheStartPageAgain) {
     QWebEnginePage page(profile);
-    ASSERT_TRUE(load(page, app_start_url()).ok);
+    ASSERT_TRUE(load(page, AssetSchemeHandler::start_url()).ok);
     const QString mounted = "document.getElementById('app')?.childElementCount || null";
     ASSERT_TRUE(eval_until(page, mounted).isValid());
     const std::vector<std::pair<const char*, std::function<void()>>> reloads = {
-        {"a new load of the start page", [&] { page.load(app_start_url()); }},
+        {"a new load of the start page", [&] { page.load(AssetSchemeHandler::start_url()); }},
         {"the engine's reload", [&] { page.triggerAction(QWebEnginePage::Reload); }},
         {"location.reload()", [&] { page.runJavaScript("location.reload()"); }},
         {"a reload past the cache",
@@ -164,7 +162,7 @@ TEST(AssetSchemeHandler, PathsThatAreNotKeysAreNotFound) {
 
 TEST(AssetSchemeHandler, PageRequestsAreServedByExactPath) {
     QWebEnginePage page(profile);
-    ASSERT_TRUE(load(page, app_start_url()).ok);
+    ASSERT_TRUE(load(page, AssetSchemeHandler::start_url()).ok);
     eval(page, R"(
         window.images = {};
         for (const path of ['/favicon.ico', '/FAVICON.ICO', '/assets/missing.png']) {
@@ -186,7 +184,7 @@ TEST(AssetSchemeHandler, PageRequestsAreServedByExactPath) {
 TEST(AssetSchemeHandler, PageMayCallALoopbackService) {
     korvu::test::LoopbackPageServer server("");
     QWebEnginePage page(profile);
-    ASSERT_TRUE(load(page, app_start_url()).ok);
+    ASSERT_TRUE(load(page, AssetSchemeHandler::start_url()).ok);
     eval(page, QString("fetch('http://127.0.0.1:%1/result', {method: 'POST', body: "
                        "'from ' + location.origin}).catch(() => {})")
                    .arg(server.port()));
@@ -206,14 +204,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engine's sandbox cannot run as root.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    korvu::desktop::register_app_scheme();
+    AssetSchemeHandler::register_url_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
 
     QWebEngineProfile off_the_record;
     AssetSchemeHandler handler;
-    off_the_record.installUrlSchemeHandler(app_scheme, &handler);
+    off_the_record.installUrlSchemeHandler(AssetSchemeHandler::scheme_name, &handler);
     profile = &off_the_record;
     const int status = RUN_ALL_TESTS();
     profile = nullptr;

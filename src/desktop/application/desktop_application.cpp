@@ -1,4 +1,4 @@
-#include "desktop/framework/desktop_application.hpp"
+#include "desktop/application/desktop_application.hpp"
 
 #include <QApplication>
 #include <QFile>
@@ -12,9 +12,9 @@
 #include <QWebEngineView>
 
 #include "core/common/fatal.hpp"
-#include "desktop/framework/app_scheme.hpp"
-#include "desktop/framework/page_scripts.hpp"
+#include "desktop/assets/asset_scheme_handler.hpp"
 #include "desktop/framework/web_bridge.hpp"
+#include "desktop/window/page_scripts.hpp"
 
 namespace korvu::desktop {
 namespace {
@@ -39,12 +39,15 @@ QString web_channel_library() {
 }  // namespace
 
 QImage window_icon_image(const AppContext& context) {
-    if (!context.default_window_icon) return {};
-    const RgbaImageView& icon = *context.default_window_icon;
-    if (icon.pixels.size() != std::size_t{icon.width} * icon.height * 4) return {};
+    const RgbaImage& icon = context.window_icon;
+    if (icon.pixels == nullptr || icon.width <= 0 || icon.height <= 0 ||
+        icon.size !=
+            static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+        return {};
+    }
     // Refers to the pixels where they lie; they live as long as the program.
-    return QImage(icon.pixels.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
-                  static_cast<qsizetype>(icon.width) * 4, QImage::Format_RGBA8888);
+    return QImage(icon.pixels, icon.width, icon.height, static_cast<qsizetype>(icon.width) * 4,
+                  QImage::Format_RGBA8888);
 }
 
 DesktopApplication::DesktopApplication(const AppContext& context, std::shared_ptr<AppState> state,
@@ -56,16 +59,16 @@ DesktopApplication::~DesktopApplication() {
 }
 
 void DesktopApplication::create_main_window() {
-    window_ = new MainWindow(
-        context_.window,
-        [this](MainWindow& window, const WindowEvent& event) {
-            if (window_listener_) window_listener_(window, event);
-        },
-        profile_);
+    window_ = new MainWindow(context_.window, profile_);
     window_->setWindowIcon(QIcon(QPixmap::fromImage(window_icon_image(context_))));
 
     QWebEnginePage& page = window_->page();
-    serve_application_scheme(*page.profile(), &owner_);
+    // A profile that serves the scheme already keeps that handler: one per scheme.
+    QWebEngineProfile& profile = *page.profile();
+    if (profile.urlSchemeHandler(AssetSchemeHandler::scheme_name) == nullptr) {
+        profile.installUrlSchemeHandler(AssetSchemeHandler::scheme_name,
+                                        new AssetSchemeHandler(&owner_));
+    }
     page.scripts().insert(
         document_creation_script(QStringLiteral("korvu-web-channel"), web_channel_library()));
     page.scripts().insert(document_creation_script(QStringLiteral("korvu-settings"),
@@ -96,7 +99,7 @@ void DesktopApplication::start() {
     if (setup_hook_) {
         if (auto done = setup_hook_(*this); !done) fatal("the setup hook failed: " + done.error());
     }
-    window_->view().setUrl(application_start_url());
+    window_->view().setUrl(AssetSchemeHandler::start_url());
     if (context_.window.visible) {
         window_->show();
         if (context_.window.focus) {

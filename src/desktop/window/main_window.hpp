@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "desktop/context/app_context.hpp"
@@ -9,32 +8,22 @@
 class QWebEngineView;
 class QWebEnginePage;
 class QWebEngineProfile;
-class QWebChannel;
 
 namespace korvu::desktop {
-
-// An event of a window that listeners are told about.
-struct WindowEvent {
-    enum class Kind { CloseRequested };
-    Kind kind;
-    // For a close request: calling it keeps the window from closing.
-    std::function<void()> prevent_close;
-};
-
-class MainWindow;
-using WindowEventListener = std::function<void(MainWindow&, const WindowEvent&)>;
 
 // A window of the application: a frameless, transparent top-level widget
 // holding one web view, found by its label. A right click opens no browser
 // menu (no Back, Reload or Save page); in an editable field it opens the edit
-// menu Cut, Copy, Paste, Select all, each enabled as the field allows.
+// menu Cut, Copy, Paste, Select all, each enabled as the field allows. A
+// request to close it (the window manager's, the page's window:close) only
+// hides it, and each time a desktop notification says the application goes on
+// running in the system tray. Main thread only.
 class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
     // The page lives in `profile`; nullptr is the engine's default profile.
-    MainWindow(const WindowSettings& settings, WindowEventListener listener,
-               QWebEngineProfile* profile = nullptr);
+    explicit MainWindow(const WindowSettings& settings, QWebEngineProfile* profile = nullptr);
 
     const std::string& label() const { return label_; }
     QWebEngineView& view() const { return *view_; }
@@ -54,7 +43,6 @@ class MainWindow : public QWidget {
 
     std::string label_;
     QWebEngineView* view_;
-    WindowEventListener listener_;
 };
 
 }  // namespace korvu::desktop

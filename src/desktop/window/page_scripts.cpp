@@ -1,4 +1,4 @@
-#include "desktop/framework/page_scripts.hpp"
+#include "desktop/window/page_scripts.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "desktop/framework/notifications.hpp"
+#include "desktop/window/notifications.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

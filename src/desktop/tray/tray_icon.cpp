@@ -1,4 +1,4 @@
-#include "desktop/framework/tray_icon.hpp"
+#include "desktop/tray/tray_icon.hpp"
 
 #include <QCursor>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "desktop/framework/quit_signals.hpp"
+#include "desktop/application/quit_signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "desktop/framework/web_profile.hpp"
+#include "desktop/application/web_profile.hpp"
 
 #include <QDir>
 #include <QWebEngineProfile>

@@ -1,4 +1,4 @@
-#include "desktop/framework/main_window.hpp"
+#include "desktop/window/main_window.hpp"
 
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -12,8 +12,14 @@
 #include <QWindow>
 #include <utility>
 
+#include "desktop/window/notifications.hpp"
+
 namespace korvu::desktop {
 namespace {
+
+// The notification shown each time the window is closed.
+constexpr const char* kCloseNotificationTitle = "Korvu Print";
+constexpr const char* kCloseNotificationBody = "App is now running in the system tray.";
 
 bool is_zoom_key(const QKeyEvent& key) {
     if (!(key.modifiers() & Qt::ControlModifier)) return false;
@@ -30,9 +36,8 @@ bool is_zoom_key(const QKeyEvent& key) {
 
 }  // namespace
 
-MainWindow::MainWindow(const WindowSettings& settings, WindowEventListener listener,
-                       QWebEngineProfile* profile)
-    : label_(settings.label), view_(new QWebEngineView(this)), listener_(std::move(listener)) {
+MainWindow::MainWindow(const WindowSettings& settings, QWebEngineProfile* profile)
+    : label_(settings.label), view_(new QWebEngineView(this)) {
     if (profile != nullptr) view_->setPage(new QWebEnginePage(profile, view_));
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &MainWindow::show_edit_menu);
@@ -93,16 +98,9 @@ void MainWindow::show_edit_menu(const QPoint& position) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    bool prevented = false;
-    if (listener_) {
-        listener_(*this, WindowEvent{WindowEvent::Kind::CloseRequested,
-                                     [&prevented] { prevented = true; }});
-    }
-    if (prevented) {
-        event->ignore();
-    } else {
-        event->accept();
-    }
+    event->ignore();
+    hide();
+    show_notification("korvu-zrb", kCloseNotificationTitle, kCloseNotificationBody);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

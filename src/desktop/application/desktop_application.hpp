@@ -12,12 +12,11 @@
 #include "core/common/result.hpp"
 #include "desktop/context/app_context.hpp"
 #include "desktop/framework/command_channel.hpp"
-#include "desktop/framework/main_window.hpp"
+#include "desktop/window/main_window.hpp"
 #include "desktop/window/window_centering.hpp"
 
 class QWebChannel;
 class QWebEngineProfile;
-class QWebEngineUrlSchemeHandler;
 
 namespace korvu::desktop {
 
@@ -28,9 +27,10 @@ using SetupHook = std::function<Status(DesktopApplication&)>;
 
 // The application object of tray mode: built from the context with its managed
 // state, it creates the window of the context, serves its pages from the asset
-// table, runs the setup hook once, routes window events to the listener and
-// calls of the page to the command table or the built-in operations, and sends
-// the application's events to the page. A QApplication must exist.
+// table, runs the setup hook once, routes calls of the page to the command
+// table or the built-in operations, and sends the application's events to the
+// page. A QApplication must exist; main thread only, except that the
+// application handle's events may be sent from any thread.
 class DesktopApplication {
   public:
     DesktopApplication(const AppContext& context, std::shared_ptr<AppState> state,
@@ -40,9 +40,6 @@ class DesktopApplication {
     DesktopApplication& operator=(const DesktopApplication&) = delete;
 
     void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
-    void set_window_event_listener(WindowEventListener listener) {
-        window_listener_ = std::move(listener);
-    }
     // The profile the window's pages live in (kept by the caller, who deletes
     // it after close_windows()); without one, the engine's default profile.
     void set_web_profile(QWebEngineProfile* profile) { profile_ = profile; }
@@ -73,7 +70,6 @@ class DesktopApplication {
     CommandDispatcher commands_;
     AppHandle handle_;
     SetupHook setup_hook_;
-    WindowEventListener window_listener_;
     QWebEngineProfile* profile_ = nullptr;
     QObject owner_;
     QPointer<MainWindow> window_;
