@@ -27,7 +27,6 @@ AppContext build_generated_context() {
     context.default_window_icon = embedded_window_icon();
     context.package = {"korvu-zrb", "0.1.0", "Korvu plugin to print directly from browser",
                        "Korvu"};
-    context.permissions = main_window_permissions();
     return context;
 }
 

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/permissions/permission_table.hpp"
-
 namespace korvu::desktop {
+
+// The label of the application's one window.
+inline constexpr std::string_view kMainWindowLabel = "main";
 
 // The application's identity, as the application-information operations report it.
 struct AppIdentity {
@@ -66,7 +67,6 @@ struct AppContext {
     AssetLookup assets = nullptr;
     std::optional<RgbaImageView> default_window_icon;
     PackageInfo package;
-    PermissionTable permissions{{}};
 };
 
 // Assembles the context from constants; no input or output.

@@ -14,7 +14,7 @@
 #include "core/common/fatal.hpp"
 #include "desktop/framework/app_scheme.hpp"
 #include "desktop/framework/page_scripts.hpp"
-#include "desktop/framework/web_bridge.hpp"
+#include "desktop/page_channel/web_bridge.hpp"
 
 namespace korvu::desktop {
 namespace {
@@ -71,7 +71,7 @@ void DesktopApplication::create_main_window() {
     page.scripts().insert(document_creation_script(QStringLiteral("korvu-settings"),
                                                    QString::fromStdString(page_settings_script())));
 
-    bridge_ = new WebBridge(*window_, context_, commands_, window_);
+    bridge_ = new WebBridge(*window_, page, context_, commands_, window_);
     channel_ = new QWebChannel(window_);
     channel_->registerObject(QStringLiteral("korvu"), bridge_);
     page.setWebChannel(channel_, QWebEngineScript::MainWorld);
