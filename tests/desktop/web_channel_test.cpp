@@ -1,6 +1,6 @@
 // The page in the real web view reaches the shell over the real web channel:
 // program commands through the page module's invoke, events through listen,
-// and the built-in operations against the permission table.
+// and the built-in operations through the table of granted operations.
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,7 @@ TEST_F(WebChannelTest, SettingsObjectIsInjectedBeforeThePageAndReadOnly) {
     EXPECT_TRUE(settings["value"]["extensionStorePages"]["chrome"].is_string());
 }
 
-TEST_F(WebChannelTest, BuiltInOperationsFollowThePermissionTable) {
+TEST_F(WebChannelTest, BuiltInOperationsFollowTheTableOfGrantedOperations) {
     // The default opener is a stand-in that notes what it was asked to open.
     test::TempDir bin("opener");
     const auto noted = bin.path() / "opened.txt";
