@@ -1,6 +1,6 @@
 // The page in the real web view reaches the shell over the real web channel:
 // program commands through the page module's invoke, events through listen,
-// and the built-in operations against the permission table.
+// and the built-in operations through the table of granted operations.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
+#include <variant>
 
 #include "desktop/application/desktop_application.hpp"
-#include "desktop/framework/web_bridge.hpp"
+#include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/page_harness.hpp"
 #include "shell/commands/ui_command_dispatcher.hpp"
 #include "support/config_home.hpp"
@@ -32,16 +34,18 @@ using namespace std::chrono_literals;
 // main-thread command, a failing one, one that returns its arguments' text,
 // and a task that answers from a worker thread after a delay.
 CommandDispatcher command_table_double() {
-    CommandDispatcher commands;
-    commands.dispatch = [](const AppHandle&, CommandCall call, AnswerSink answer) {
+    CommandDispatcher table;
+    table.dispatch = [](const AppHandle&, commands::TaskRuntime&, commands::UiCall call,
+                        commands::Responder answer) {
+        const auto& arguments_json = std::get<std::string>(call.arguments);
         if (call.command == "get_platform") {
             answer({true, R"("linux")"});
         } else if (call.command == "fail_with_text") {
             answer({false, json("Failed to save: No space left on device (os error 28)").dump()});
         } else if (call.command == "echo_arguments") {
-            answer({true, json(call.arguments_json).dump()});
+            answer({true, json(arguments_json).dump()});
         } else if (call.command == "slow_task") {
-            const auto delay = json::parse(call.arguments_json).at("delayMs").get<int>();
+            const auto delay = json::parse(arguments_json).at("delayMs").get<int>();
             std::thread([answer, delay] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 answer({true, R"("task done")"});
@@ -51,10 +55,10 @@ CommandDispatcher command_table_double() {
         }
         return true;
     };
-    commands.not_found_message = [](std::string_view command) {
+    table.not_found_message = [](std::string_view command) {
         return "Command " + std::string(command) + " not found";
     };
-    return commands;
+    return table;
 }
 
 class WebChannelTest : public ::testing::Test {
@@ -198,7 +202,7 @@ TEST_F(WebChannelTest, SettingsObjectIsInjectedBeforeThePageAndReadOnly) {
     EXPECT_TRUE(settings["value"]["extensionStorePages"]["chrome"].is_string());
 }
 
-TEST_F(WebChannelTest, BuiltInOperationsFollowThePermissionTable) {
+TEST_F(WebChannelTest, BuiltInOperationsFollowTheTableOfGrantedOperations) {
     // The default opener is a stand-in that notes what it was asked to open.
     test::TempDir bin("opener");
     const auto noted = bin.path() / "opened.txt";
@@ -222,6 +226,9 @@ TEST_F(WebChannelTest, BuiltInOperationsFollowThePermissionTable) {
     EXPECT_EQ(raw_call("builtin", "app:version", json::object()), ok("0.1.0"));
     EXPECT_EQ(raw_call("builtin", "app:identifier", json::object()), ok("com.korvu.korvu-zrb"));
     EXPECT_FALSE(raw_call("builtin", "tray:set_title", json::object())["ok"].get<bool>());
+    // Granted but not served.
+    EXPECT_EQ(raw_call("builtin", "event:emit", {{"event", "x"}}),
+              refusal("event:emit is not available in this application"));
 
     // The address opener's rule and the default handler's URL scope.
     EXPECT_FALSE(raw_call("builtin", "shell:open", {{"path", "file:///etc/passwd"}})["ok"]);
@@ -269,7 +276,7 @@ TEST_F(WebChannelTest, APageFromTheNetworkIsRefusedEverything) {
 // The program's own command table behind the real channel.
 class CommandTableTest : public WebChannelTest {
   protected:
-    CommandDispatcher commands() override { return ui_command_dispatcher(); }
+    CommandDispatcher commands() override { return CommandDispatcher{}; }
 
     void SetUp() override {
         WebChannelTest::SetUp();

@@ -100,27 +100,21 @@ class UiCalls {
 
     // A call whose arguments are the JSON text the page would send.
     Call text(const std::string& command, const std::string& arguments_json = "{}") {
-        return track([&](commands::Responder respond) {
-            return commands::dispatch_ui_command_text(app_, *tasks_, command, arguments_json,
-                                                      std::move(respond));
-        });
+        return dispatch(commands::UiCall{command, arguments_json});
     }
 
-    // A call with already parsed arguments or a raw byte body.
-    Call value(const std::string& command, commands::CallArguments arguments) {
-        return track([&](commands::Responder respond) {
-            return commands::dispatch_ui_command(
-                app_, *tasks_, commands::UiCall{command, std::move(arguments)}, std::move(respond));
-        });
+    // A call with already parsed arguments.
+    Call value(const std::string& command, nlohmann::json arguments) {
+        return dispatch(commands::UiCall{command, std::move(arguments)});
     }
 
   private:
-    template <typename Dispatch>
-    Call track(Dispatch dispatch) {
+    Call dispatch(commands::UiCall ui_call) {
         auto box = std::make_unique<AnswerBox>(arrivals_);
         Call call;
         call.box = box.get();
-        call.handled = dispatch(box->responder());
+        call.handled =
+            commands::dispatch_ui_command(app_, *tasks_, std::move(ui_call), box->responder());
         call.answered_at_return = box->count();
         boxes_.emplace_back(std::move(box), call.handled);
         return call;

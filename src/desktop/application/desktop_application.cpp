@@ -13,7 +13,7 @@
 
 #include "core/common/fatal.hpp"
 #include "desktop/assets/asset_scheme_handler.hpp"
-#include "desktop/framework/web_bridge.hpp"
+#include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/window/page_scripts.hpp"
 
 namespace korvu::desktop {
@@ -74,7 +74,7 @@ void DesktopApplication::create_main_window() {
     page.scripts().insert(document_creation_script(QStringLiteral("korvu-settings"),
                                                    QString::fromStdString(page_settings_script())));
 
-    bridge_ = new WebBridge(*window_, context_, commands_, window_);
+    bridge_ = new WebBridge(*window_, page, context_, commands_, window_);
     channel_ = new QWebChannel(window_);
     channel_->registerObject(QStringLiteral("korvu"), bridge_);
     page.setWebChannel(channel_, QWebEngineScript::MainWorld);

@@ -11,7 +11,7 @@
 #include "core/app/app_handle.hpp"
 #include "core/common/result.hpp"
 #include "desktop/context/app_context.hpp"
-#include "desktop/framework/command_channel.hpp"
+#include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/window/main_window.hpp"
 #include "desktop/window/window_centering.hpp"
 

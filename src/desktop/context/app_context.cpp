@@ -18,7 +18,6 @@ AppContext build_generated_context() {
     };
     context.opener = {.open = true};
     context.window_icon = default_window_icon();
-    context.permissions = main_window_permissions();
     return context;
 }
 

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "desktop/icons/window_icon.hpp"
-#include "desktop/permissions/permission_table.hpp"
 
 namespace korvu::desktop {
+
+// The label of the application's one window.
+inline constexpr std::string_view kMainWindowLabel = "main";
 
 // The application's identity, as the application-information operations report it.
 struct AppIdentity {
@@ -41,7 +44,6 @@ struct AppContext {
     OpenerSettings opener;
     // The window and tray icon, where the build put it.
     RgbaImage window_icon{};
-    PermissionTable permissions{{}};
 };
 
 // Assembles the context from constants; no input or output.

@@ -17,7 +17,7 @@
 #include "desktop/application/web_profile.hpp"
 #include "desktop/assets/asset_scheme_handler.hpp"
 #include "desktop/context/app_context.hpp"
-#include "desktop/framework/command_channel.hpp"
+#include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/tray/tray_app.hpp"
 
 namespace {
@@ -74,7 +74,7 @@ extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, c
     // command still waiting on a tool or the network cannot hold up the exit.
     auto* app =
         new DesktopApplication(context, std::make_shared<korvu::AppState>(korvu::AppState::make()),
-                               ui_command_dispatcher());
+                               CommandDispatcher{});
     app->set_web_profile(profile);
     app->set_setup_hook(setup_app);
     app->start();

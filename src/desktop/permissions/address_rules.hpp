@@ -12,4 +12,8 @@ bool address_opener_accepts(std::string_view target);
 // "mailto:*", "tel:*", "http://*", "https://*" ("*" stands for any rest).
 bool default_handler_scope_accepts(std::string_view url);
 
+// Whether `url` is one of the application's own pages: its scheme, in any
+// letter case, is the one the embedded interface is served from.
+bool is_app_page(std::string_view url);
+
 }  // namespace korvu::desktop

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <variant>
 
 #include "core/records/json_scalar.hpp"
 #include "core/records/record_frames.hpp"
@@ -13,6 +14,7 @@ using json_read::Cursor;
 using json_read::FramePtr;
 using json_read::Scalar;
 using json_read::Slot;
+using json = nlohmann::json;
 
 constexpr std::string_view kUnsignedExpectation = "an unsigned integer";
 
@@ -46,8 +48,7 @@ Result<T> read_with(const nlohmann::json& value, MakeSlot make_slot) {
     return out;
 }
 
-}  // namespace
-
+// The framework's failure texts for arguments.
 std::string missing_argument_message(std::string_view command, std::string_view key) {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
            "`: command " + std::string(command) + " missing required key " + std::string(key);
@@ -63,6 +64,46 @@ std::string unreadable_arguments_message(std::string_view command, std::string_v
     return "invalid args for command `" + std::string(command) + "`: " + std::string(description);
 }
 
+// Watches the parser's events: members are the keys at depth 1 of an object
+// document, their own keys come at depth 2.
+class RepeatWatch {
+  public:
+    bool operator()(int depth, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start && depth == 0) {
+            root_is_object_ = true;
+        } else if (event == json::parse_event_t::key && root_is_object_) {
+            if (depth == 1) {
+                // A member written again replaces the earlier one, repeats included.
+                member_ = parsed.get<std::string>();
+                seen_.clear();
+                repeated_.erase(member_);
+            } else if (depth == 2 && !seen_.insert(parsed.get<std::string>()).second) {
+                repeated_[member_].insert(parsed.get<std::string>());
+            }
+        }
+        return true;
+    }
+
+    RepeatedKeys take() { return std::move(repeated_); }
+
+  private:
+    bool root_is_object_ = false;
+    std::string member_;
+    std::set<std::string> seen_;
+    RepeatedKeys repeated_;
+};
+
+// "[json.exception.parse_error.101] parse error at ...: <reason>" without its tag.
+std::string parser_description(const json::parse_error& error) {
+    std::string what = error.what();
+    if (const auto tag_end = what.find("] ");
+        what.starts_with("[") && tag_end != std::string::npos) {
+        what.erase(0, tag_end + 2);
+    }
+    return what;
+}
+
+// The print request with the keys the object repeats refused.
 Result<PrintRequest> deserialize_print_request(const nlohmann::json& value,
                                                const std::set<std::string>& repeated) {
     if (value.is_object()) {
@@ -73,27 +114,34 @@ Result<PrintRequest> deserialize_print_request(const nlohmann::json& value,
     return korvu::deserialize_print_request(value);
 }
 
-CommandArguments::CommandArguments(std::string command, CallArguments arguments,
-                                   RepeatedKeys repeated)
-    : command_(std::move(command)),
-      arguments_(std::move(arguments)),
-      repeated_(std::move(repeated)) {}
+}  // namespace
 
-Result<const nlohmann::json*> CommandArguments::find(std::string_view key) const {
-    const auto* object = std::get_if<nlohmann::json>(&arguments_);
-    if (object == nullptr) {
-        return failure(invalid_argument_message(
-            command_, key,
-            "command " + command_ + " takes a JSON object of arguments, not a raw byte body"));
+Result<CommandArguments> CommandArguments::read(std::string command, CallArguments arguments) {
+    auto* text = std::get_if<std::string>(&arguments);
+    if (text == nullptr) {
+        return CommandArguments(std::move(command), std::get<json>(std::move(arguments)), {});
     }
-    if (!object->is_object()) return nullptr;
-    const auto found = object->find(key);
-    return found == object->end() ? nullptr : &*found;
+    RepeatWatch watch;
+    try {
+        json value = json::parse(*text, std::ref(watch));
+        return CommandArguments(std::move(command), std::move(value), watch.take());
+    } catch (const json::parse_error& error) {
+        return failure(unreadable_arguments_message(command, parser_description(error)));
+    }
+}
+
+CommandArguments::CommandArguments(std::string command, nlohmann::json value, RepeatedKeys repeated)
+    : command_(std::move(command)), value_(std::move(value)), repeated_(std::move(repeated)) {}
+
+const nlohmann::json* CommandArguments::find(std::string_view key) const {
+    if (!value_.is_object()) return nullptr;
+    const auto found = value_.find(key);
+    return found == value_.end() ? nullptr : &*found;
 }
 
 Result<const nlohmann::json*> CommandArguments::require(std::string_view key) const {
-    auto value = find(key);
-    if (value && *value == nullptr) return failure(missing_argument_message(command_, key));
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) return failure(missing_argument_message(command_, key));
     return value;
 }
 
@@ -110,11 +158,10 @@ Result<std::string> CommandArguments::string(std::string_view key) const {
 }
 
 Result<std::optional<std::string>> CommandArguments::optional_string(std::string_view key) const {
-    auto value = find(key);
-    if (!value) return failure(std::move(value.error()));
-    if (*value == nullptr) return std::nullopt;
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) return std::nullopt;
     return judged(key,
-                  read_with<std::optional<std::string>>(**value, json_read::optional_string_slot));
+                  read_with<std::optional<std::string>>(*value, json_read::optional_string_slot));
 }
 
 Result<std::uint64_t> CommandArguments::unsigned_integer(std::string_view key) const {
@@ -134,7 +181,7 @@ Result<PrintRequest> CommandArguments::print_request(std::string_view key) const
     if (!value) return failure(std::move(value.error()));
     static const std::set<std::string> kNone;
     const auto repeated = repeated_.find(key);
-    return judged(key, commands::deserialize_print_request(
+    return judged(key, deserialize_print_request(
                            **value, repeated == repeated_.end() ? kNone : repeated->second));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,19 +21,18 @@ namespace korvu::commands {
 // so only the arguments' text can tell; calls built from a parsed value have none.
 using RepeatedKeys = std::map<std::string, std::set<std::string>, std::less<>>;
 
-// The framework's failure texts for arguments.
-std::string missing_argument_message(std::string_view command, std::string_view key);
-std::string invalid_argument_message(std::string_view command, std::string_view key,
-                                     std::string_view description);
-std::string unreadable_arguments_message(std::string_view command, std::string_view description);
-
 // The arguments of one call, read key by key. Every reader fails with the
-// framework's message: a required key that is missing, a value of the wrong
-// type or shape (with the JSON reader's description), or a raw byte body in
-// place of JSON. Keys that no reader asks for are ignored.
+// framework's message: a required key that is missing, or a value of the wrong
+// type or shape (with the JSON reader's description). A value that is not an
+// object counts as an object with no keys; keys that no reader asks for are
+// ignored.
 class CommandArguments {
   public:
-    CommandArguments(std::string command, CallArguments arguments, RepeatedKeys repeated = {});
+    // The arguments of a call of `command`. The page's text is parsed here,
+    // noting the keys repeated inside the object value of each member; text
+    // that is not one JSON value fails with the framework's message and the
+    // JSON parser's description.
+    static Result<CommandArguments> read(std::string command, CallArguments arguments);
 
     const std::string& command() const { return command_; }
 
@@ -44,28 +44,26 @@ class CommandArguments {
     Result<std::uint64_t> unsigned_integer(std::string_view key) const;
     // A PrinterInfo in object or array form.
     Result<PrinterInfo> printer_info(std::string_view key) const;
-    // A PrintRequest (see deserialize_print_request).
+    // The `req` argument of the print commands: an object whose `html`
+    // (string) and `printers` (list of PrinterInfo) are required and whose
+    // `printer_type` (string or null) is optional, other keys ignored and any
+    // of the three written twice refused ("duplicate field `html`"); or an
+    // array of exactly those three values.
     Result<PrintRequest> print_request(std::string_view key) const;
 
   private:
-    // The value of `key`, null when the key is missing.
-    Result<const nlohmann::json*> find(std::string_view key) const;
+    CommandArguments(std::string command, nlohmann::json value, RepeatedKeys repeated);
+
+    // The value of `key`; nullptr when the key is missing.
+    const nlohmann::json* find(std::string_view key) const;
     // The value of a required key.
     Result<const nlohmann::json*> require(std::string_view key) const;
     template <typename T>
     Result<T> judged(std::string_view key, Result<T> read) const;
 
     std::string command_;
-    CallArguments arguments_;
+    nlohmann::json value_;
     RepeatedKeys repeated_;
 };
-
-// Reads the `req` argument of the print commands: an object whose `html`
-// (string) and `printers` (list of PrinterInfo) are required and whose
-// `printer_type` (string or null) is optional, other keys ignored and any of
-// the three written twice refused ("duplicate field `html`"); or an array of
-// exactly those three values. `repeated` names the keys the object repeats.
-Result<PrintRequest> deserialize_print_request(const nlohmann::json& value,
-                                               const std::set<std::string>& repeated);
 
 }  // namespace korvu::commands

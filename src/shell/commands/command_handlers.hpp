@@ -25,20 +25,6 @@ struct CommandCall {
 
 using CommandHandler = void (*)(const CommandCall& call, Responder respond);
 
-// ---- answers ----------------------------------------------------------------
-
-// A success carrying `value_json` (compact JSON text), or a failure carrying
-// `error_text` as a JSON string, unchanged.
-UiAnswer success_answer(std::string value_json);
-UiAnswer failure_answer(std::string_view error_text);
-// Null on success, else the failure carrying the error text.
-UiAnswer null_or_failure(const Status& outcome);
-// The text as a JSON string on success, else the failure carrying the error text.
-UiAnswer text_or_failure(const Result<std::string>& outcome);
-// A text as a JSON string.
-std::string json_text(std::string_view text);
-inline constexpr std::string_view kJsonNull = "null";
-
 // ---- printers and configurations (printer_handlers.cpp) ----------------------
 void handle_get_printers(const CommandCall& call, Responder respond);
 void handle_get_configured_printers(const CommandCall& call, Responder respond);

@@ -5,10 +5,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <variant>
 
 #include "core/common/fatal.hpp"
-#include "shell/commands/arguments_text.hpp"
 #include "shell/commands/command_handlers.hpp"
 
 namespace korvu::commands {
@@ -64,27 +62,14 @@ const CommandRow* find_command(std::string_view name) {
     return nullptr;
 }
 
-// The arguments as they came: a parsed value or raw body, or the page's text.
-using DeliveredArguments = std::variant<CallArguments, std::string>;
+}  // namespace
 
-Result<CommandArguments> take_arguments(const std::string& command, DeliveredArguments delivered) {
-    if (auto* arguments = std::get_if<CallArguments>(&delivered)) {
-        return CommandArguments(command, std::move(*arguments));
-    }
-    auto parsed = parse_arguments_text(std::get<std::string>(delivered));
-    if (!parsed) return failure(unreadable_arguments_message(command, parsed.error()));
-    return CommandArguments(command, std::move(parsed->value), std::move(parsed->repeated));
-}
-
-// Runs the command at once or as a task. A task takes the whole call with it
-// and takes its arguments itself.
-bool run_command(const AppHandle& app, TaskRuntime& tasks, std::string command,
-                 DeliveredArguments delivered, Responder respond) {
-    const CommandRow* row = find_command(command);
+bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond) {
+    const CommandRow* row = find_command(call.command);
     if (row == nullptr) return false;
-    auto body = [row, app, &tasks, command = std::move(command), delivered = std::move(delivered),
-                 respond = std::move(respond)]() mutable {
-        auto arguments = take_arguments(command, std::move(delivered));
+    // A task takes the whole call with it and reads its arguments itself.
+    auto body = [row, app, &tasks, call = std::move(call), respond = std::move(respond)]() mutable {
+        auto arguments = CommandArguments::read(std::move(call.command), std::move(call.arguments));
         if (!arguments) return respond(failure_answer(arguments.error()));
         row->handler(CommandCall{app, tasks, *arguments}, std::move(respond));
     };
@@ -105,21 +90,6 @@ bool run_command(const AppHandle& app, TaskRuntime& tasks, std::string command,
             break;
     }
     return true;
-}
-
-}  // namespace
-
-bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond) {
-    return run_command(app, tasks, std::move(call.command),
-                       DeliveredArguments(std::in_place_index<0>, std::move(call.arguments)),
-                       std::move(respond));
-}
-
-bool dispatch_ui_command_text(const AppHandle& app, TaskRuntime& tasks, std::string command,
-                              std::string arguments_json, Responder respond) {
-    return run_command(app, tasks, std::move(command),
-                       DeliveredArguments(std::in_place_index<1>, std::move(arguments_json)),
-                       std::move(respond));
 }
 
 std::string command_not_found_message(std::string_view command) {

@@ -20,21 +20,16 @@ namespace korvu::commands {
 // thread. False when the name is not in the table:
 // nothing is touched and `respond` is not called; the caller answers the call
 // with command_not_found_message. Arguments are taken as the command's body needs
-// them: the first that is missing, of the wrong type or shape, or a raw byte
-// body in place of JSON fails the call with the framework's message, naming
-// the command and the key, before the body runs.
-//
-// A call built from a parsed value cannot show keys written twice; the print
-// commands refuse a `req` object that repeats `html`, `printers` or
-// `printer_type` only when the call comes through dispatch_ui_command_text.
-bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond);
-
-// The same for arguments as the JSON text the page sent (what the web
-// channel delivers): the entry the desktop layer uses. Text that is not one
-// JSON value fails a handled call with the framework's message; a value that
+// them: argument text that is not one JSON value, or the first argument that is
+// missing or of the wrong type or shape, fails the call with the framework's
+// message, naming the command (and the key), before the body runs; a value that
 // is not an object counts as an object with no keys.
-bool dispatch_ui_command_text(const AppHandle& app, TaskRuntime& tasks, std::string command,
-                              std::string arguments_json, Responder respond);
+//
+// The page's argument text goes on unchanged, as the web channel delivers it: a
+// parsed value cannot show keys written twice, so the print commands refuse a
+// `req` object that repeats `html`, `printers` or `printer_type` only when the
+// call carries the text.
+bool dispatch_ui_command(const AppHandle& app, TaskRuntime& tasks, UiCall call, Responder respond);
 
 // The framework's failure text for a call whose name no command has.
 std::string command_not_found_message(std::string_view command);

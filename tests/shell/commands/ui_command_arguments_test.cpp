@@ -208,38 +208,38 @@ INSTANTIATE_TEST_SUITE_P(
                      invalid("save_printer_config", "printer",
                              "invalid length 2, expected struct PrinterInfo with 6 elements")}));
 
-// Every command with an argument key fails on a raw byte body; the others run.
-TEST(RawBody, FailsEveryCommandWithAnArgumentKey) {
+// Arguments that are not a JSON object, as text or as a parsed value, count as
+// an object with no keys: every command with a required key fails naming the
+// command and its key; the others run (an optional key counts as not given).
+TEST(ArgumentsNotAnObject, FailEveryCommandWithARequiredKey) {
     test::ConfigHome home;
     const std::vector<std::pair<std::string, std::string>> keyed = {
         {"greet", "name"},
         {"save_printer_config", "printer"},
         {"print_html_to_printers", "req"},
-        {"check_browser_extension", "browser"},
         {"korvu_print_html", "req"},
         {"open_oauth_browser", "url"},
         {"store_token", "token"},
-        {"start_oauth_server", "state"},
         {"wait_for_oauth_callback", "timeout"},
         {"store_auth_data", "laravelToken"},
         {"open_url_in_browser", "browser"},
     };
     test::UiCalls calls;
     for (const auto& [command, key] : keyed) {
-        auto call = calls.value(command, std::vector<std::uint8_t>{'{', '}'});
-        ASSERT_TRUE(call.handled) << command;
-        EXPECT_EQ(call.answer(),
-                  (commands::UiAnswer{
-                      false, json_string(invalid(command, key,
-                                                 "command " + command +
-                                                     " takes a JSON object of arguments, not a "
-                                                     "raw byte body"))}))
-            << command;
+        for (auto call :
+             {calls.value(command, nlohmann::json("{}")), calls.text(command, "[1,2]")}) {
+            ASSERT_TRUE(call.handled) << command;
+            EXPECT_EQ(call.answer(),
+                      (commands::UiAnswer{false, json_string(missing(command, key))}))
+                << command;
+        }
     }
-    auto platform = calls.value("get_platform", std::vector<std::uint8_t>{});
+    auto platform = calls.value("get_platform", nlohmann::json::array());
     EXPECT_EQ(platform.answer(), (commands::UiAnswer{true, json_string("linux")}));
-    auto token = calls.value("get_stored_token", std::vector<std::uint8_t>{1, 2});
+    auto token = calls.text("get_stored_token", "[1,2]");
     EXPECT_EQ(token.answer(), (commands::UiAnswer{true, json_string("")}));
+    EXPECT_EQ(calls.text("check_browser_extension", "[]").answer(),
+              calls.text("check_browser_extension", "{}").answer());
 }
 
 // Parsed arguments follow the same rules; a number built in the program as a

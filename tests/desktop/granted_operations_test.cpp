@@ -1,13 +1,12 @@
-#include "desktop/permissions/permission_table.hpp"
+#include "desktop/page_channel/granted_operations.hpp"
 
 #include <gtest/gtest.h>
 
 namespace korvu::desktop {
 namespace {
 
-TEST(MainWindowPermissions, GrantsTheTableOnlyToWindowMainOnItsOwnPages) {
-    const PermissionTable table = main_window_permissions();
-    EXPECT_EQ(table.size(), 114u);
+TEST(GrantedOperations, GrantTheTableOnlyToWindowMainOnItsOwnPages) {
+    EXPECT_EQ(granted_operations().size(), 114u);
 
     const char* own_page = "korvu://localhost/index.html";
     struct Case {
@@ -40,7 +39,7 @@ TEST(MainWindowPermissions, GrantsTheTableOnlyToWindowMainOnItsOwnPages) {
         {{"window", "minimize"}, "main", "", false},
     };
     for (const auto& c : cases) {
-        const auto outcome = table.check(c.key, c.label, c.page);
+        const auto outcome = granted_operation(c.key, c.label, c.page);
         EXPECT_EQ(outcome.has_value(), c.allowed)
             << c.key.text() << " " << c.label << " " << c.page;
         if (!outcome) {

@@ -1,5 +1,6 @@
+#include "shell/commands/ui_call.hpp"
+
 #include "core/records/json_text_writer.hpp"
-#include "shell/commands/command_handlers.hpp"
 
 namespace korvu::commands {
 
