@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "bridge/registration/native_host_registration.hpp"
-#include "bridge/websocket/ws_server_start.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/common/fatal.hpp"
 #include "desktop/framework/tray_icon.hpp"
@@ -15,7 +15,7 @@ namespace {
 
 void start_ws_server_thread(const AppHandle& app) {
     try {
-        std::thread(bridge::ws_server_thread, app).detach();
+        std::thread([app] { bridge::run_bridge_ws_server(app); }).detach();
     } catch (const std::system_error& error) {
         fatal(std::string("failed to start the WebSocket server thread: ") + error.what());
     }
@@ -51,7 +51,8 @@ Status create_tray(DesktopApplication& app) {
 Status setup_app(DesktopApplication& app) {
     center_main_window(app);
     shell::restore_auth_state(app.handle());
-    log_line("📡 Attempting to start WebSocket server on 127.0.0.1:48922...");
+    log_line("📡 Attempting to start WebSocket server on " +
+             bridge::endpoint_text(bridge::bridge_ws_endpoint()) + "...");
     start_ws_server_thread(app.handle());
     if (auto registered = register_native_messaging_host(app.handle()); !registered) {
         log_error_line("Failed to register native messaging host: " + registered.error());

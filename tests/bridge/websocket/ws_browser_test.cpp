@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "bridge/commands/ws_request_handler.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "support/loopback_page_server.hpp"
 #include "support/child_process.hpp"
 #include "support/config_home.hpp"
@@ -83,7 +83,7 @@ class WsBrowserTest : public testing::Test {
                        "http://127.0.0.1:" + std::to_string(pages_.port())};
     AppHandle app_;
     RunningWsServer server_{
-        [app = app_](std::string_view text) { return bridge::handle_ws_request(app, text); }};
+        [app = app_](std::string_view text) { return bridge::answer_bridge_message(app, text); }};
 };
 
 TEST_F(WsBrowserTest, PageFromAnAllowedOriginGetsTheReplies) {
