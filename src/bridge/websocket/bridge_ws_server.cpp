@@ -33,20 +33,9 @@ std::string run_command(const AppHandle& app, const Row* row, BridgeRequest requ
     return std::get<BridgeReply>(reply).to_json_text();
 }
 
-// On a command thread: writes the request's line, then hands a print with its
-// html on to a print thread and runs any other command here.
-WsAnswer run_waiting_command(const AppHandle& app, const Row* row, BridgeRequest request) {
-    log_received(request);
-    if (row->waits != Waits::Printing || !request.html) {
-        return run_command(app, row, std::move(request));
-    }
-    return WsJob{WsPool::Prints, [app, row, request = std::move(request)]() mutable -> WsAnswer {
-                     return run_command(app, row, std::move(request));
-                 }};
-}
-
-// Reads `text` and answers it: at once what waits on nothing, the rest with
-// the job for a command thread that goes on with it.
+// Reads `text` once and answers it: at once what waits on nothing, anything
+// else with a job for a command thread, which writes the request's line and
+// runs the command there or hands a print with its html on to a print thread.
 WsAnswer answer_text(const AppHandle& app, std::string_view text) {
     auto request = parse_bridge_request(text);
     if (!request) {
@@ -60,8 +49,15 @@ WsAnswer answer_text(const AppHandle& app, std::string_view text) {
         log_received(*request);
         return run_command(app, row, std::move(*request));
     }
-    return WsJob{WsPool::Commands, [app, row, request = std::move(*request)]() mutable {
-                     return run_waiting_command(app, row, std::move(request));
+    return WsJob{WsPool::Commands, [app, row, request = std::move(*request)]() mutable -> WsAnswer {
+                     log_received(request);
+                     if (row->waits != Waits::Printing || !request.html) {
+                         return run_command(app, row, std::move(request));
+                     }
+                     return WsJob{WsPool::Prints,
+                                  [app, row, request = std::move(request)]() mutable -> WsAnswer {
+                                      return run_command(app, row, std::move(request));
+                                  }};
                  }};
 }
 
@@ -71,11 +67,23 @@ boost::asio::ip::tcp::endpoint bridge_ws_endpoint() {
     return {boost::asio::ip::make_address_v4(WS_SERVER_HOST), WS_SERVER_PORT};
 }
 
+WsMessageHandler bridge_message_handler(const AppHandle& app) {
+    return [app](std::string_view text) -> WsAnswer {
+        if (text.size() <= kWsReadAtOnceMaxBytes) return answer_text(app, text);
+        // The server keeps the text until the reply is produced. On the
+        // command thread, a command that waits runs right there.
+        return WsJob{WsPool::Commands, [app, text]() -> WsAnswer {
+                         WsAnswer answer = answer_text(app, text);
+                         auto* job = std::get_if<WsJob>(&answer);
+                         if (job != nullptr && job->pool == WsPool::Commands) return job->run();
+                         return answer;
+                     }};
+    };
+}
+
 void run_bridge_ws_server(const AppHandle& app, const boost::asio::ip::tcp::endpoint& endpoint,
                           WsServerOptions options) {
-    WsServer server(
-        endpoint, [app](std::string_view text) { return answer_bridge_message(app, text); },
-        std::move(options));
+    WsServer server(endpoint, bridge_message_handler(app), std::move(options));
     if (Status bound = server.bind(); !bound) {
         log_error_line("❌ FATAL: WebSocket server failed to bind to " + endpoint_text(endpoint) +
                        ": " + bound.error());
@@ -83,13 +91,6 @@ void run_bridge_ws_server(const AppHandle& app, const boost::asio::ip::tcp::endp
     }
     log_line("🚀 WebSocket server successfully listening on ws://" + server.address_text());
     server.run();
-}
-
-WsAnswer answer_bridge_message(const AppHandle& app, std::string_view text) {
-    if (text.size() <= kWsReadAtOnceMaxBytes) return answer_text(app, text);
-    // The server keeps the text until the reply is produced; a command that
-    // waits then runs on the same command thread.
-    return WsJob{WsPool::Commands, [app, text] { return answer_text(app, text); }};
 }
 
 }  // namespace korvu::bridge

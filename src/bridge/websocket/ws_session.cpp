@@ -61,10 +61,10 @@ std::optional<int> queued_for_peer(asio::ip::tcp::socket& socket) {
 // Runs one step of a message's answer: the handler, or a job it gave. A step
 // that fails (out of memory, say) gives nothing, which ends its connection,
 // not the process.
-template <class Step>
-std::optional<WsAnswer> attempt(Step&& step) {
+template <class Step, class... Arguments>
+std::optional<WsAnswer> attempt(Step& step, Arguments... arguments) {
     try {
-        return step();
+        return step(arguments...);
     } catch (...) {
         return std::nullopt;
     }
@@ -114,8 +114,8 @@ void WsSession::on_read(beast::error_code ec, std::size_t count) {
         return read_message();
     }
     const auto data = message_.data();
-    const std::string_view text(static_cast<const char*>(data.data()), data.size());
-    on_answer(attempt([&] { return server_->handler(text); }));
+    on_answer(attempt(server_->handler,
+                      std::string_view(static_cast<const char*>(data.data()), data.size())));
 }
 
 void WsSession::on_answer(std::optional<WsAnswer> answer) {
@@ -129,25 +129,18 @@ void WsSession::on_answer(std::optional<WsAnswer> answer) {
 
 void WsSession::run_job(WsJob job) {
     // The job may wait on files or processes: it runs on its pool, and nothing
-    // else happens on this connection until its reply is sent.
+    // else happens on this connection until its reply is sent. A further job
+    // it gives goes on to that job's pool from there.
     asio::post(job.pool == WsPool::Prints ? server_->prints : server_->commands,
-               [self = shared_from_this(), job = std::move(job)]() mutable {
-                   self->finish_job(std::move(job));
-               });
-}
-
-void WsSession::finish_job(WsJob job) {
-    std::optional<WsAnswer> answer = attempt(job.run);
-    if (answer && std::holds_alternative<WsJob>(*answer)) {
-        WsJob& next = std::get<WsJob>(*answer);
-        // A further job for this pool runs right here, not behind the others
-        // waiting for it.
-        if (next.pool == job.pool) return finish_job(std::move(next));
-        return run_job(std::move(next));
-    }
-    asio::post(ws_.get_executor(),
-               [self = shared_from_this(), answer = std::move(answer)]() mutable {
-                   self->on_answer(std::move(answer));
+               [self = shared_from_this(), run = std::move(job.run)]() mutable {
+                   std::optional<WsAnswer> answer = attempt(run);
+                   if (answer && std::holds_alternative<WsJob>(*answer)) {
+                       return self->run_job(std::get<WsJob>(std::move(*answer)));
+                   }
+                   asio::post(self->ws_.get_executor(),
+                              [self, answer = std::move(answer)]() mutable {
+                                  self->on_answer(std::move(answer));
+                              });
                });
 }
 

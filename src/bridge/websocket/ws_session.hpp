@@ -51,7 +51,6 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     void on_answer(std::optional<WsAnswer> answer);
     // Runs a job on its pool (from any thread), and there follows its answer.
     void run_job(WsJob job);
-    void finish_job(WsJob job);
     // Releases the message and its share of the budget.
     void end_message();
 

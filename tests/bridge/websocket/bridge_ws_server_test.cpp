@@ -32,19 +32,20 @@ class BridgeWsAnswerTest : public testing::Test {
     test::ScopedEnv config_env_{"XDG_CONFIG_HOME", (home_ / "config").string()};
     test::ScopedEnv data_env_{"XDG_DATA_HOME", (home_ / "data").string()};
     AppHandle app_;
+    bridge::WsMessageHandler answer_ = bridge::bridge_message_handler(app_);
 
     // The reply, its jobs run one after another here, and what the answer
     // wrote to standard output.
     std::pair<std::string, std::string> handle(const std::string& text) {
         testing::internal::CaptureStdout();
-        bridge::WsAnswer answer = bridge::answer_bridge_message(app_, text);
+        bridge::WsAnswer answer = answer_(text);
         while (auto* job = std::get_if<bridge::WsJob>(&answer)) answer = job->run();
         return {std::get<std::string>(answer), testing::internal::GetCapturedStdout()};
     }
     // The reply given at once, if any, and what was written before any job ran.
     std::pair<std::optional<std::string>, std::string> answer_at_once(const std::string& text) {
         testing::internal::CaptureStdout();
-        bridge::WsAnswer answer = bridge::answer_bridge_message(app_, text);
+        bridge::WsAnswer answer = answer_(text);
         std::optional<std::string> reply;
         if (auto* at_once = std::get_if<std::string>(&answer)) reply = std::move(*at_once);
         return {reply, testing::internal::GetCapturedStdout()};
@@ -100,8 +101,8 @@ TEST_F(BridgeWsAnswerTest, RepliesAndDiagnosticLines) {
 
 // Where the jobs of an answer run, one after another: a command that waits on
 // files or lpstat on a command thread; a print on a command thread that writes
-// its line, then on a print thread; a long text first on a command thread that
-// reads it.
+// its line, then on a print thread. A long text is read on a command thread,
+// where a command that waits then runs as well.
 TEST_F(BridgeWsAnswerTest, WaitingCommandsRunOnTheirPools) {
     using bridge::WsPool;
     const std::string long_id(70000, 'x');
@@ -131,13 +132,13 @@ TEST_F(BridgeWsAnswerTest, WaitingCommandsRunOnTheirPools) {
          {WsPool::Commands},
          "📩 Received command: NOPE\n"},
         {R"({"id":")" + long_id + print,
-         {WsPool::Commands, WsPool::Commands, WsPool::Prints},
+         {WsPool::Commands, WsPool::Prints},
          "📩 Received command: PRINT_HTML\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
         testing::internal::CaptureStdout();
-        bridge::WsAnswer answer = bridge::answer_bridge_message(app_, c.text);
+        bridge::WsAnswer answer = answer_(c.text);
         std::vector<WsPool> pools;
         while (auto* job = std::get_if<bridge::WsJob>(&answer)) {
             pools.push_back(job->pool);

@@ -13,8 +13,7 @@ namespace {
 TEST(WsBridgeReplies, TextThatIsNoRequestIsAnsweredAndTheConnectionStays) {
     ConfigHome home;
     AppHandle app;
-    RunningWsServer server(
-        [app](std::string_view text) { return bridge::answer_bridge_message(app, text); });
+    RunningWsServer server(bridge::bridge_message_handler(app));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
 

@@ -82,8 +82,7 @@ class WsBrowserTest : public testing::Test {
     ScopedEnv origins_{"KORVU_ALLOWED_ORIGINS",
                        "http://127.0.0.1:" + std::to_string(pages_.port())};
     AppHandle app_;
-    RunningWsServer server_{
-        [app = app_](std::string_view text) { return bridge::answer_bridge_message(app, text); }};
+    RunningWsServer server_{bridge::bridge_message_handler(app_)};
 };
 
 TEST_F(WsBrowserTest, PageFromAnAllowedOriginGetsTheReplies) {

@@ -62,8 +62,7 @@ TEST(WsPrintConcurrency, PrintsOfDifferentConnectionsRunSideBySide) {
     install_real_converter(converter);
 
     AppHandle app;
-    RunningWsServer server(
-        [app](std::string_view text) { return bridge::answer_bridge_message(app, text); });
+    RunningWsServer server(bridge::bridge_message_handler(app));
 
     // One connection alone: its prints run one after another.
     const auto sequential_start = Clock::now();

@@ -64,9 +64,8 @@ class RunningWsServer {
 // needs no waiting at once, commands on command threads, prints on print threads.
 inline std::unique_ptr<RunningWsServer> running_bridge_server(
     const AppHandle& app, bridge::WsServerOptions options = {}) {
-    return std::make_unique<RunningWsServer>(
-        [app](std::string_view text) { return bridge::answer_bridge_message(app, text); },
-        std::move(options));
+    return std::make_unique<RunningWsServer>(bridge::bridge_message_handler(app),
+                                             std::move(options));
 }
 
 // A handler that answers every message with `command` run on a command thread.
