@@ -39,7 +39,9 @@ using CommandReply = std::variant<BridgeReply, WsResponse>;
 // its row says.
 class BridgeCommands {
   public:
+    // A handler may take the request's html and printers.
     using Handler = BridgeReply (BridgeCommands::*)(BridgeRequest& request) const;
+    // One command: its name, what it waits on, and its handler.
     struct Row {
         std::string_view name;
         Waits waits;

@@ -11,17 +11,6 @@
 #include "shell/sign_in/restore_auth_state.hpp"
 
 namespace korvu::desktop {
-namespace {
-
-void start_ws_server_thread(const AppHandle& app) {
-    try {
-        std::thread([app] { bridge::run_bridge_ws_server(app); }).detach();
-    } catch (const std::system_error& error) {
-        fatal(std::string("failed to start the WebSocket server thread: ") + error.what());
-    }
-}
-
-}  // namespace
 
 void center_main_window(DesktopApplication& app) {
     MainWindow* window = app.window(std::string(kMainWindowLabel));
@@ -53,7 +42,11 @@ Status setup_app(DesktopApplication& app) {
     shell::restore_auth_state(app.handle());
     log_line("📡 Attempting to start WebSocket server on " +
              bridge::endpoint_text(bridge::bridge_ws_endpoint()) + "...");
-    start_ws_server_thread(app.handle());
+    try {
+        std::thread([handle = app.handle()] { bridge::run_bridge_ws_server(handle); }).detach();
+    } catch (const std::system_error& error) {
+        fatal(std::string("failed to start the WebSocket server thread: ") + error.what());
+    }
     if (auto registered = register_native_messaging_host(app.handle()); !registered) {
         log_error_line("Failed to register native messaging host: " + registered.error());
     }
