@@ -13,7 +13,7 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
-#include "bridge/websocket/ws_server_start.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "core/app/app_handle.hpp"
 
 namespace {

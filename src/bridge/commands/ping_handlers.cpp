@@ -1,8 +1,8 @@
-#include "bridge/commands/command_handler.hpp"
+#include "bridge/commands/bridge_commands.hpp"
 
 namespace korvu::bridge {
 
-BridgeReply CommandHandler::ping(const WsRequest& request) const {
+BridgeReply BridgeCommands::ping(BridgeRequest& request) const {
     BridgeReply reply = reply_base(request, true);
     reply.set("type", "KORVU_READY");
     reply.set("transport", transport_ == Transport::WebSocket ? "webSocket" : "nativeMessaging");

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "bridge/commands/command_handler.hpp"
+#include "bridge/commands/bridge_commands.hpp"
 #include "core/config_store/printer_config_store.hpp"
 #include "core/config_store/printer_config_validation.hpp"
 #include "core/records/printer_records.hpp"
@@ -9,14 +9,14 @@ namespace korvu::bridge {
 namespace {
 
 // The first printer a request carries, if any.
-const PrinterInfo* first_printer(const WsRequest& request) {
+const PrinterInfo* first_printer(const BridgeRequest& request) {
     if (!request.printers || request.printers->empty()) return nullptr;
     return &request.printers->front();
 }
 
 }  // namespace
 
-BridgeReply CommandHandler::get_printer_config(const WsRequest& request) const {
+BridgeReply BridgeCommands::get_printer_config(BridgeRequest& request) const {
     const PrinterInfo* wanted = first_printer(request);
     const std::string name = wanted ? wanted->name : std::string();
 
@@ -29,7 +29,7 @@ BridgeReply CommandHandler::get_printer_config(const WsRequest& request) const {
     return reply;
 }
 
-BridgeReply CommandHandler::save_printer_config(WsRequest request) const {
+BridgeReply BridgeCommands::save_printer_config(BridgeRequest& request) const {
     const PrinterInfo* received = first_printer(request);
     if (!received) {
         return failure_reply(request, "INVALID_CONFIG", "No printer configuration provided");

@@ -1,11 +1,11 @@
-#include "bridge/commands/command_handler.hpp"
+#include "bridge/commands/bridge_commands.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/config_store/printer_config_store.hpp"
 #include "core/records/printer_records.hpp"
 
 namespace korvu::bridge {
 
-BridgeReply CommandHandler::get_printers(const WsRequest& request) const {
+BridgeReply BridgeCommands::get_printers(BridgeRequest& request) const {
     const auto printers = get_configured_printers(app_);
     if (transport_ == Transport::WebSocket) {
         log_line("✅ Returning " + std::to_string(printers.size()) + " printers");
@@ -16,7 +16,7 @@ BridgeReply CommandHandler::get_printers(const WsRequest& request) const {
     return reply;
 }
 
-BridgeReply CommandHandler::get_all_printer_configs(const WsRequest& request) const {
+BridgeReply BridgeCommands::get_all_printer_configs(BridgeRequest& request) const {
     BridgeReply reply = reply_base(request, true);
     reply.set("type", "ALL_PRINTER_CONFIGS");
     reply.set("printers", printer_list_to_value(get_configured_printers(app_)));

@@ -1,12 +1,12 @@
 #include <utility>
 
-#include "bridge/commands/command_handler.hpp"
+#include "bridge/commands/bridge_commands.hpp"
 #include "core/printing/print_html.hpp"
 #include "core/records/printer_records.hpp"
 
 namespace korvu::bridge {
 
-BridgeReply CommandHandler::print_html(WsRequest request) const {
+BridgeReply BridgeCommands::print_html(BridgeRequest& request) const {
     if (!request.html) {
         BridgeReply reply = failure_reply(request, "INVALID_ARGUMENT", "HTML data is required");
         reply.set("type", "PRINT_HTML_RESULT");

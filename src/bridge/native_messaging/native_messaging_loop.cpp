@@ -6,16 +6,19 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <variant>
 
-#include "bridge/commands/native_message_handler.hpp"
+#include "bridge/commands/bridge_commands.hpp"
 #include "bridge/native_messaging/descriptor_io.hpp"
 #include "bridge/native_messaging/frame_limits.hpp"
-#include "bridge/records/ws_request.hpp"
+#include "bridge/native_messaging/native_message_writer.hpp"
+#include "bridge/records/bridge_request.hpp"
 #include "core/common/utf8.hpp"
 
 namespace korvu::bridge {
 
 void native_messaging_loop(const AppHandle& app) {
+    const BridgeCommands commands(app, Transport::NativeMessaging);
     for (;;) {
         std::array<char, kFrameLengthBytes> header;
         if (read_exactly(STDIN_FILENO, header) != ReadEnd::Complete) return;
@@ -31,11 +34,13 @@ void native_messaging_loop(const AppHandle& app) {
         std::string payload(length, '\0');
         if (read_exactly(STDIN_FILENO, payload) != ReadEnd::Complete) return;
 
-        auto request = parse_ws_request(utf8_lossy(payload));
+        auto request = parse_bridge_request(utf8_lossy(payload));
         payload = {};
         // Text that is not a request gets no reply.
         if (!request) continue;
-        handle_native_message(app, std::move(*request));
+        const BridgeCommands::Row* row = BridgeCommands::find(request->command);
+        // Native messaging answers every command with a full reply object.
+        send_native_message(std::get<BridgeReply>(commands.run(row, std::move(*request))).value());
     }
 }
 

@@ -11,7 +11,6 @@ namespace korvu::bridge {
 // The WebSocket server's address in the running application.
 inline constexpr const char* WS_SERVER_HOST = "127.0.0.1";
 inline constexpr std::uint16_t WS_SERVER_PORT = 48922;
-inline constexpr const char* WS_SERVER_ADDR = "127.0.0.1:48922";
 
 // Pending connections the listening socket holds.
 inline constexpr int kWsListenBacklog = 128;
@@ -29,6 +28,10 @@ inline constexpr std::size_t kHandshakeMinAverageRead = 128;
 // Largest message and largest single frame accepted from a client.
 inline constexpr std::uint64_t kWsMaxMessageBytes = 64ull * 1024 * 1024;
 inline constexpr std::uint64_t kWsMaxFrameBytes = 16ull * 1024 * 1024;
+
+// Longest message the bridge reads on the I/O thread; reading a longer one
+// takes a while, so it is read on a command thread.
+inline constexpr std::size_t kWsReadAtOnceMaxBytes = 64 * 1024;
 
 // Most bytes taken from the WebSocket layer per read while a message is assembled.
 inline constexpr std::size_t kWsReadChunk = 128 * 1024;

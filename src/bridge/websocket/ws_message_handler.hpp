@@ -1,29 +1,36 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace korvu::bridge {
 
-// A job that produces a reply and may take long (a print waits on its
-// converter and lp): the server runs it on its print threads.
-using WsSlowReply = std::function<std::string()>;
+// The server's thread pools a job can run on: the command threads, for work
+// that waits on files or processes, and the print threads, for prints (a
+// print waits as long as its converter and lp take).
+enum class WsPool {
+    Commands,
+    Prints,
+};
 
-// What a WsMessageHandler makes of a message: the reply text, or the job that
-// produces it.
-using WsAnswer = std::variant<std::string, WsSlowReply>;
+struct WsJob;
 
-// Answers the text of one WebSocket text message. May block on files or
-// processes (a printer listing): the server runs it on a command thread. A job
-// it returns must not keep `text`.
+// What a WsMessageHandler or a job makes of a message: the reply text, or the
+// job that goes on with it.
+using WsAnswer = std::variant<std::string, WsJob>;
+
+// Work a message's answer waits on: the server runs it on its pool, then
+// follows its answer (a reply, or another job) in the same way.
+struct WsJob {
+    WsPool pool;
+    std::move_only_function<WsAnswer()> run;
+};
+
+// Answers the text of one WebSocket text message. Runs on the connection's I/O
+// thread, so it must not block: what waits goes into a job. `text` stays valid
+// until the message's reply is produced, so its jobs may read it.
 using WsMessageHandler = std::function<WsAnswer(std::string_view text)>;
-
-// Answers at once, on the I/O thread, a message whose answer needs no waiting
-// (no process, file or network); nothing for any other message, which then
-// goes to the WsMessageHandler.
-using WsQuickHandler = std::function<std::optional<std::string>(std::string_view text)>;
 
 }  // namespace korvu::bridge

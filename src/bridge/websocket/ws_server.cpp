@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bridge/net/close_on_exec_acceptor.hpp"
+#include "bridge/websocket/ws_handshake.hpp"
 #include "bridge/websocket/ws_server_shared.hpp"
-#include "bridge/websocket/ws_session.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/common/os_error.hpp"
 #include "core/settings/settings.hpp"
@@ -157,8 +157,8 @@ void WsServer::serve(tcp::socket socket) {
                  " connections are open");
         return;  // the socket closes here
     }
-    // The session holds a slot among the open connections while it lives.
-    std::make_shared<WsSession>(std::move(socket), shared_)->start();
+    // The connection holds a slot among the open connections until it closes.
+    std::make_shared<WsHandshake>(std::move(socket), WsConnectionSlot(shared_))->start();
 }
 
 }  // namespace korvu::bridge

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -36,8 +35,6 @@ struct WsServerOptions {
     std::chrono::milliseconds write_timeout;
     // Pause after a failed accept.
     std::chrono::milliseconds accept_retry_delay = kWsAcceptRetryDelay;
-    // Answers what needs no waiting without a command thread; none by default.
-    WsQuickHandler quick_handler;
     unsigned io_threads = ws_io_threads();
     unsigned command_threads = kWsCommandThreads;
     unsigned print_threads = kWsPrintThreads;
@@ -50,14 +47,15 @@ struct WsServerOptions {
 struct WsServerShared;
 
 // The WebSocket server: one I/O context per I/O thread (one per processor),
-// each run by its thread alone, and one WsSession per accepted connection,
-// given to the contexts in turn; every step of a connection runs on its
-// context's thread, so it never waits for a hand-over between threads. The
-// first context also accepts. Commands run on a separate pool of threads and
-// prints on a third, so a slow command holds only its own connection and
-// waiting prints never hold up the other commands; the messages of one
-// connection are answered one at a time, in the order they arrive. A
-// connection costs its socket and no thread.
+// each run by its thread alone, and per accepted connection a WsHandshake,
+// then a WsSession, given to the contexts in turn; every step of a connection
+// runs on its context's thread, so it never waits for a hand-over between
+// threads. The first context also accepts. `handler` answers each text
+// message on its connection's thread; the jobs it gives run on a separate
+// pool of command threads and prints on a third, so a slow command holds only
+// its own connection and waiting prints never hold up the other commands; the
+// messages of one connection are answered one at a time, in the order they
+// arrive. A connection costs its socket and no thread.
 class WsServer {
   public:
     WsServer(boost::asio::ip::tcp::endpoint endpoint, WsMessageHandler handler,

@@ -4,27 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 #include <variant>
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/status.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include "bridge/websocket/ws_limits.hpp"
-#include "core/common/debug_text.hpp"
 #include "core/common/diagnostics.hpp"
-#include "core/settings/settings.hpp"
 
 namespace korvu::bridge {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
 
 namespace {
 
@@ -65,120 +58,30 @@ std::optional<int> queued_for_peer(asio::ip::tcp::socket& socket) {
     return std::nullopt;
 }
 
-}  // namespace
-
-WsSession::WsSession(asio::ip::tcp::socket socket, std::shared_ptr<WsServerShared> shared)
-    : ws_(std::move(socket)),
-      handshake_timer_(ws_.get_executor()),
-      write_timer_(ws_.get_executor()),
-      shared_(std::move(shared)) {
-    // A slot among the open connections, given back by the destructor.
-    shared_->connections.fetch_add(1, std::memory_order_relaxed);
+// Runs one step of a message's answer: the handler, or a job it gave. A step
+// that fails (out of memory, say) gives nothing, which ends its connection,
+// not the process.
+template <class Step, class... Arguments>
+std::optional<WsAnswer> attempt(Step& step, Arguments... arguments) {
+    try {
+        return step(arguments...);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
+}  // namespace
+
+WsSession::WsSession(WebSocket ws, WsConnectionSlot server)
+    : ws_(std::move(ws)), write_timer_(ws_.get_executor()), server_(std::move(server)) {}
+
 WsSession::~WsSession() {
-    shared_->pending_messages.give_back(held_);
-    shared_->connections.fetch_sub(1, std::memory_order_relaxed);
+    server_->pending_messages.give_back(held_);
 }
 
 void WsSession::start() {
-    asio::dispatch(ws_.get_executor(), [self = shared_from_this()] {
-        self->handshake_timer_.expires_after(self->shared_->handshake_timeout);
-        self->handshake_timer_.async_wait(
-            beast::bind_front_handler(&WsSession::on_handshake_timeout, self));
-        self->parser_.emplace();
-        self->parser_->header_limit(static_cast<std::uint32_t>(kHandshakeMaxBytes));
-        self->parser_->body_limit(0);
-        self->read_upgrade_request();
-    });
-}
-
-void WsSession::read_upgrade_request() {
-    ws_.next_layer().async_read_some(
-        handshake_buffer_.prepare(kHandshakeReadSize),
-        beast::bind_front_handler(&WsSession::on_upgrade_read, shared_from_this()));
-}
-
-void WsSession::on_upgrade_read(beast::error_code ec, std::size_t count) {
-    // The peer went, or the time-out closed the socket.
-    if (ec) return close_socket();
-    handshake_buffer_.commit(count);
-    ++handshake_reads_;
-    handshake_bytes_ += count;
-    if (handshake_bytes_ > kHandshakeMaxBytes || handshake_reads_ > kHandshakeMaxReads ||
-        (handshake_reads_ > kHandshakeSmallReadCount &&
-         handshake_bytes_ < handshake_reads_ * kHandshakeMinAverageRead)) {
-        return close_socket();
-    }
-    const std::size_t used = parser_->put(handshake_buffer_.data(), ec);
-    handshake_buffer_.consume(used);
-    if (ec && ec != http::error::need_more) return close_socket();
-    if (!parser_->is_header_done()) return read_upgrade_request();
-
-    // An upgrade request carries no body, and the client sends no frame before
-    // it has the server's answer (RFC 6455 4.1).
-    if (!parser_->is_done() || handshake_buffer_.size() != 0) return close_socket();
-    UpgradeRequest request = parser_->release();
-    parser_.reset();
-    handshake_buffer_ = beast::flat_buffer();
-    answer_upgrade(std::move(request));
-}
-
-void WsSession::on_handshake_timeout(beast::error_code ec) {
-    if (ec == asio::error::operation_aborted || upgraded_) return;
-    close_socket();
-}
-
-void WsSession::answer_upgrade(UpgradeRequest request) {
-    // A request that is no opening handshake is dropped without an answer.
-    if (!is_websocket_upgrade(request)) return close_socket();
-    if (!admit(request)) return;
-    ws_.auto_fragment(false);
-    ws_.read_message_max(kWsMaxMessageBytes);
-    ws_.async_accept(request,
-                     beast::bind_front_handler(&WsSession::on_upgraded, shared_from_this()));
-}
-
-bool WsSession::admit(const UpgradeRequest& request) {
-    if (!handshake_well_formed(request, shared_->listening_port)) {
-        refuse(request, http::status::bad_request);
-        return false;
-    }
-    const std::string_view host = request[http::field::host];
-    if (!host_allowed(host, shared_->listening_port)) {
-        log_line("⛔ WebSocket handshake refused for Host: " +
-                 printable_clipped(host, kWsLoggedValueMaxChars));
-        refuse(request, http::status::forbidden);
-        return false;
-    }
-    if (request.count(http::field::origin) == 0) return true;  // a local program, not a page
-    const std::string_view origin = request[http::field::origin];
-    if (request.count(http::field::origin) > 1 ||
-        !origin_allowed(origin, settings::allowed_origins())) {
-        log_line("⛔ WebSocket handshake refused for Origin: " +
-                 printable_clipped(origin, kWsLoggedValueMaxChars));
-        refuse(request, http::status::forbidden);
-        return false;
-    }
-    return true;
-}
-
-void WsSession::refuse(const UpgradeRequest& request, http::status status) {
-    refusal_ = http::response<http::string_body>{status, request.version()};
-    refusal_.set(http::field::connection, "close");
-    refusal_.set(http::field::content_type, "text/plain");
-    refusal_.body() = std::string(http::obsolete_reason(status));
-    refusal_.prepare_payload();
-    http::async_write(
-        ws_.next_layer(), refusal_,
-        [self = shared_from_this()](beast::error_code, std::size_t) { self->close_socket(); });
-}
-
-void WsSession::on_upgraded(beast::error_code ec) {
-    if (ec) return close_socket();
-    upgraded_ = true;
-    handshake_timer_.cancel();
     // Replies are first tried at once (send_reply): the socket must not block.
+    beast::error_code ec;
     ws_.next_layer().non_blocking(true, ec);
     if (ec) return close_socket();
     log_line("🤝 Connection upgraded to WebSocket");
@@ -202,7 +105,7 @@ void WsSession::on_read(beast::error_code ec, std::size_t count) {
     if (ws_.got_binary()) {
         message_.clear();  // not kept: binary messages are ignored
     } else {
-        if (!shared_->pending_messages.take(count)) return close_too_big();
+        if (!server_->pending_messages.take(count)) return close_too_big();
         held_ += count;
     }
     if (!ws_.is_message_done()) return read_message();
@@ -210,75 +113,41 @@ void WsSession::on_read(beast::error_code ec, std::size_t count) {
         end_message();
         return read_message();
     }
-    answer_message();
+    const auto data = message_.data();
+    on_answer(attempt(server_->handler,
+                      std::string_view(static_cast<const char*>(data.data()), data.size())));
 }
 
-void WsSession::answer_message() {
-    if (shared_->quick_handler) {
-        std::optional<std::string> reply;
-        try {
-            const auto data = message_.data();
-            reply = shared_->quick_handler(
-                std::string_view(static_cast<const char*>(data.data()), data.size()));
-        } catch (...) {
-            return close_socket();  // as for a failure of the command handler
-        }
-        if (reply) return on_reply(std::move(reply));
-    }
-    run_command();
-}
-
-void WsSession::run_command() {
-    // The command may block on files or processes: it runs on a command thread,
-    // and nothing else happens on this connection until its reply is sent.
-    asio::post(shared_->commands, [self = shared_from_this()] {
-        std::optional<WsAnswer> answer;
-        try {
-            const auto data = self->message_.data();
-            answer = self->shared_->handler(
-                std::string_view(static_cast<const char*>(data.data()), data.size()));
-        } catch (...) {
-            // A request the handler could not serve (out of memory, say) ends
-            // its connection, not the process.
-        }
-        if (answer && std::holds_alternative<WsSlowReply>(*answer)) {
-            return self->run_slow_reply(std::get<WsSlowReply>(std::move(*answer)));
-        }
-        std::optional<std::string> reply;
-        if (answer) reply = std::get<std::string>(std::move(*answer));
-        asio::post(self->ws_.get_executor(), [self, reply = std::move(reply)]() mutable {
-            self->on_reply(std::move(reply));
-        });
-    });
-}
-
-void WsSession::run_slow_reply(WsSlowReply job) {
-    // A print waits on its converter and lp: on the print threads, so that
-    // however many prints wait, the other commands are answered.
-    asio::post(shared_->prints, [self = shared_from_this(), job = std::move(job)] {
-        std::optional<std::string> reply;
-        try {
-            reply = job();
-        } catch (...) {
-        }
-        asio::post(self->ws_.get_executor(), [self, reply = std::move(reply)]() mutable {
-            self->on_reply(std::move(reply));
-        });
-    });
-}
-
-void WsSession::on_reply(std::optional<std::string> reply) {
-    if (!reply) return close_socket();
+void WsSession::on_answer(std::optional<WsAnswer> answer) {
+    if (!answer) return close_socket();
+    if (auto* job = std::get_if<WsJob>(&*answer)) return run_job(std::move(*job));
     // The reply is produced: the message no longer counts against the budget,
     // whether or not the peer ever reads the reply.
     end_message();
-    send_reply(std::move(*reply));
+    send_reply(std::get<std::string>(std::move(*answer)));
+}
+
+void WsSession::run_job(WsJob job) {
+    // The job may wait on files or processes: it runs on its pool, and nothing
+    // else happens on this connection until its reply is sent. A further job
+    // it gives goes on to that job's pool from there.
+    asio::post(job.pool == WsPool::Prints ? server_->prints : server_->commands,
+               [self = shared_from_this(), run = std::move(job.run)]() mutable {
+                   std::optional<WsAnswer> answer = attempt(run);
+                   if (answer && std::holds_alternative<WsJob>(*answer)) {
+                       return self->run_job(std::get<WsJob>(std::move(*answer)));
+                   }
+                   asio::post(self->ws_.get_executor(),
+                              [self, answer = std::move(answer)]() mutable {
+                                  self->on_answer(std::move(answer));
+                              });
+               });
 }
 
 void WsSession::end_message() {
     message_.clear();
     if (message_.capacity() > kKeptBufferBytes) message_.shrink_to_fit();
-    shared_->pending_messages.give_back(held_);
+    server_->pending_messages.give_back(held_);
     held_ = 0;
     received_ = 0;
 }
@@ -331,7 +200,7 @@ void WsSession::watch_write() {
     // One wait covers many quick replies: it is set again only when it ends.
     if (write_watched_) return;
     write_watched_ = true;
-    write_timer_.expires_after(std::max(shared_->write_timeout / 4, std::chrono::milliseconds(1)));
+    write_timer_.expires_after(std::max(server_->write_timeout / 4, std::chrono::milliseconds(1)));
     write_timer_.async_wait(
         beast::bind_front_handler(&WsSession::on_write_timer, shared_from_this()));
 }
@@ -349,10 +218,9 @@ void WsSession::on_write_timer(beast::error_code ec) {
     // A peer that takes no byte of its reply for the whole time-out holds the
     // reply's memory for nothing: its connection is reset, which also drops
     // what the system still holds of the reply for it.
-    if (Clock::now() - write_progress_ >= shared_->write_timeout) {
+    if (Clock::now() - write_progress_ >= server_->write_timeout) {
         beast::error_code ignored;
         ws_.next_layer().set_option(asio::socket_base::linger(true, 0), ignored);
-        handshake_timer_.cancel();
         ws_.next_layer().close(ignored);
         return;
     }
@@ -368,13 +236,8 @@ void WsSession::close_too_big() {
 }
 
 void WsSession::close_socket() {
-    handshake_timer_.cancel();
     write_timer_.cancel();
-    beast::error_code ignored;
-    auto& socket = ws_.next_layer();
-    if (!socket.is_open()) return;
-    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    socket.close(ignored);
+    close_connection(ws_.next_layer());
 }
 
 }  // namespace korvu::bridge

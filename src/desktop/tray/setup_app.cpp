@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "bridge/registration/native_host_registration.hpp"
-#include "bridge/websocket/ws_server_start.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "core/common/diagnostics.hpp"
 #include "core/common/fatal.hpp"
 #include "desktop/tray/tray_app.hpp"
@@ -11,17 +11,6 @@
 #include "shell/sign_in/restore_auth_state.hpp"
 
 namespace korvu::desktop {
-namespace {
-
-void start_ws_server_thread(const AppHandle& app) {
-    try {
-        std::thread(bridge::ws_server_thread, app).detach();
-    } catch (const std::system_error& error) {
-        fatal(std::string("failed to start the WebSocket server thread: ") + error.what());
-    }
-}
-
-}  // namespace
 
 void center_main_window(DesktopApplication& app) {
     MainWindow* window = app.window(std::string(kMainWindowLabel));
@@ -51,8 +40,13 @@ Status create_tray(DesktopApplication& app) {
 Status setup_app(DesktopApplication& app) {
     center_main_window(app);
     shell::restore_auth_state(app.handle());
-    log_line("📡 Attempting to start WebSocket server on 127.0.0.1:48922...");
-    start_ws_server_thread(app.handle());
+    log_line("📡 Attempting to start WebSocket server on " +
+             bridge::endpoint_text(bridge::bridge_ws_endpoint()) + "...");
+    try {
+        std::thread([handle = app.handle()] { bridge::run_bridge_ws_server(handle); }).detach();
+    } catch (const std::system_error& error) {
+        fatal(std::string("failed to start the WebSocket server thread: ") + error.what());
+    }
     if (auto registered = register_native_messaging_host(app.handle()); !registered) {
         log_error_line("Failed to register native messaging host: " + registered.error());
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/records/bridge_reply.hpp"
-#include "bridge/records/ws_request.hpp"
+#include "bridge/records/bridge_request.hpp"
 #include "bridge/records/ws_response.hpp"
 #include "core/records/printer_records.hpp"
 

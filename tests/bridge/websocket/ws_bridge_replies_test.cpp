@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/commands/ws_request_handler.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "support/config_home.hpp"
 #include "ws_test_client.hpp"
 
@@ -13,8 +13,7 @@ namespace {
 TEST(WsBridgeReplies, TextThatIsNoRequestIsAnsweredAndTheConnectionStays) {
     ConfigHome home;
     AppHandle app;
-    RunningWsServer server(
-        [app](std::string_view text) { return bridge::handle_ws_request(app, text); });
+    RunningWsServer server(bridge::bridge_message_handler(app));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
 

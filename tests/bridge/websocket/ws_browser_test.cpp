@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "bridge/commands/ws_request_handler.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "support/loopback_page_server.hpp"
 #include "support/child_process.hpp"
 #include "support/config_home.hpp"
@@ -82,8 +82,7 @@ class WsBrowserTest : public testing::Test {
     ScopedEnv origins_{"KORVU_ALLOWED_ORIGINS",
                        "http://127.0.0.1:" + std::to_string(pages_.port())};
     AppHandle app_;
-    RunningWsServer server_{
-        [app = app_](std::string_view text) { return bridge::handle_ws_request(app, text); }};
+    RunningWsServer server_{bridge::bridge_message_handler(app_)};
 };
 
 TEST_F(WsBrowserTest, PageFromAnAllowedOriginGetsTheReplies) {

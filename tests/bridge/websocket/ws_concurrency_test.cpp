@@ -11,7 +11,7 @@ namespace korvu::test {
 namespace {
 
 TEST(WsConcurrency, IdleConnectionDoesNotHoldOffASecondClient) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     auto idle = connect_ws(context, server.port());
 
@@ -26,13 +26,13 @@ TEST(WsConcurrency, IdleConnectionDoesNotHoldOffASecondClient) {
 class SlowCommand {
   public:
     bridge::WsMessageHandler handler() {
-        return [this](std::string_view text) {
+        return on_command_thread([this](std::string_view text) {
             if (text == "slow") {
                 started_.set_value();
                 released_.wait();
             }
             return echo_reply(text);
-        };
+        });
     }
     // Sends "slow" on `client` and waits until its command runs.
     void occupy(WsClient& client) {
@@ -66,11 +66,12 @@ TEST(WsConcurrency, QuickAnswersNeedNoCommandThread) {
     SlowCommand slow;
     bridge::WsServerOptions options;
     options.command_threads = 1;
-    options.quick_handler = [](std::string_view text) -> std::optional<std::string> {
-        if (text == "quick") return "at once";
-        return std::nullopt;
-    };
-    RunningWsServer server(slow.handler(), options);
+    RunningWsServer server(
+        [commands = slow.handler()](std::string_view text) -> bridge::WsAnswer {
+            if (text == "quick") return std::string("at once");
+            return commands(text);
+        },
+        options);
     asio::io_context context;
     auto busy = connect_ws(context, server.port());
     slow.occupy(*busy);
@@ -84,7 +85,7 @@ TEST(WsConcurrency, QuickAnswersNeedNoCommandThread) {
 }
 
 TEST(WsConcurrency, ManyClientsAtOnceEachGetTheirOwnRepliesInOrder) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     std::vector<std::future<std::vector<std::string>>> clients;
     for (int c = 0; c < 16; ++c) {
         clients.push_back(std::async(std::launch::async, [c, port = server.port()] {

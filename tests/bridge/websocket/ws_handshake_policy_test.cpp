@@ -101,7 +101,7 @@ std::string raw_handshake(std::uint16_t port, const std::string& extra_headers,
 
 TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
     ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com, http://localhost:*");
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     asio::io_context context;
 
@@ -152,7 +152,7 @@ TEST(WsHandshake, OriginsOutsideTheListAndForeignHostsGet403) {
 }
 
 TEST(WsHandshake, RequestsNamingAnotherServerOrTwoHostsGet400) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     const std::string port = std::to_string(server.port());
     const std::string host = "127.0.0.1:" + port;
     const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
@@ -191,7 +191,7 @@ TEST(WsHandshake, RequestsNamingAnotherServerOrTwoHostsGet400) {
 
 TEST(WsHandshake, RefusedValuesAreLoggedCutTo256Characters) {
     ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com");
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     const std::string long_origin = "https://" + std::string(60000, 'o') + ".example";
     const std::string long_host = std::string(30000, 'h') + ":" + std::to_string(server.port());
@@ -229,7 +229,7 @@ TEST(WsHandshake, RefusedValuesAreLoggedCutTo256Characters) {
 
 TEST(WsHandshake, BeastClientSeesTheRefusal) {
     ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com");
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     HandshakeOptions options;
     options.origin = "https://evil.example";

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <future>
 
-#include "bridge/commands/ws_request_handler.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/private_folders.hpp"
@@ -62,8 +62,7 @@ TEST(WsPrintConcurrency, PrintsOfDifferentConnectionsRunSideBySide) {
     install_real_converter(converter);
 
     AppHandle app;
-    RunningWsServer server(
-        [app](std::string_view text) { return bridge::handle_ws_request(app, text); });
+    RunningWsServer server(bridge::bridge_message_handler(app));
 
     // One connection alone: its prints run one after another.
     const auto sequential_start = Clock::now();

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "bridge/websocket/ws_server_start.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "support/config_home.hpp"
 #include "ws_test_client.hpp"
 
@@ -20,7 +20,7 @@ TEST(WsServerFixedPort, PortTakenWritesTheFatalLineAndReturns) {
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    bridge::ws_server_thread(AppHandle());  // returns: the thread would end here
+    bridge::run_bridge_ws_server(AppHandle());  // returns: the thread would end here
     const std::string error = testing::internal::GetCapturedStderr();
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(error,
@@ -32,7 +32,7 @@ TEST(WsServerFixedPort, PortTakenWritesTheFatalLineAndReturns) {
 TEST(WsServerFixedPort, ServesTheBridgeCommandsOnItsAddress) {
     ConfigHome home;
     testing::internal::CaptureStdout();
-    std::thread(bridge::ws_server_thread, AppHandle()).detach();
+    std::thread([] { bridge::run_bridge_ws_server(AppHandle()); }).detach();
 
     asio::io_context context;
     std::unique_ptr<WsClient> client;

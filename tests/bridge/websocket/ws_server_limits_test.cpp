@@ -29,7 +29,7 @@ std::unique_ptr<WsClient> connect_when_free(asio::io_context& context, std::uint
 TEST(WsServerLimits, HandshakeNotCompletedInTimeIsClosedOpenConnectionsAreNot) {
     bridge::WsServerOptions options;
     options.handshake_timeout = milliseconds(300);
-    RunningWsServer server(echo_reply, options);
+    RunningWsServer server(on_command_thread(echo_reply), options);
     asio::io_context context;
     auto open = connect_ws(context, server.port());
 
@@ -54,7 +54,7 @@ TEST(WsServerLimits, HandshakeNotCompletedInTimeIsClosedOpenConnectionsAreNot) {
 
 TEST(WsServerLimits, ConnectionBeyondTheLimitIsClosedAtOnceAndLogged) {
     ScopedEnv limit("KORVU_WS_MAX_CONNECTIONS", "2");
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     testing::internal::CaptureStdout();
     auto first = connect_ws(context, server.port());
@@ -104,15 +104,14 @@ TEST(WsServerLimits, MessagesHeldAcrossConnectionsAreBounded) {
     std::promise<void> started;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    RunningWsServer server(
-        [&](std::string_view text) {
-            if (text.starts_with("slow")) {
-                started.set_value();
-                released.wait();
-            }
-            return std::to_string(text.size());
-        },
-        options);
+    RunningWsServer server(on_command_thread([&](std::string_view text) {
+                               if (text.starts_with("slow")) {
+                                   started.set_value();
+                                   released.wait();
+                               }
+                               return std::to_string(text.size());
+                           }),
+                           options);
     const std::string part(600 * 1024, 'a');
     asio::io_context context;
 

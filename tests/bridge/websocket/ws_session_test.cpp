@@ -13,7 +13,7 @@ namespace korvu::test {
 namespace {
 
 TEST(WsSession, RequestsThatAreNoOpeningHandshakeAreClosedWithoutAnswer) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     const std::string upgrade_headers =
         "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Key: "
@@ -49,7 +49,7 @@ TEST(WsSession, RequestsThatAreNoOpeningHandshakeAreClosedWithoutAnswer) {
 }
 
 TEST(WsSession, HandshakeReadInManyTinyPiecesIsRefused) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     tcp::socket socket = raw_connect(context, server.port());
     socket.set_option(tcp::no_delay(true));
@@ -64,7 +64,7 @@ TEST(WsSession, HandshakeReadInManyTinyPiecesIsRefused) {
 }
 
 TEST(WsSession, HandshakeWithAnyPathIsServed) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     HandshakeOptions options;
     options.target = "/anything?x=1";
@@ -74,11 +74,11 @@ TEST(WsSession, HandshakeWithAnyPathIsServed) {
 
 TEST(WsSession, RequestsOfOneConnectionAreAnsweredInOrder) {
     std::atomic<int> calls = 0;
-    RunningWsServer server([&calls](std::string_view text) {
+    RunningWsServer server(on_command_thread([&calls](std::string_view text) {
         // The first request takes longest, so any overtaking would show.
         if (calls++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return echo_reply(text);
-    });
+    }));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
     client->text(true);
@@ -89,7 +89,7 @@ TEST(WsSession, RequestsOfOneConnectionAreAnsweredInOrder) {
 }
 
 TEST(WsSession, BinaryMessagesAndPingsGetNoReplyMessage) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     auto client = connect_ws(context, server.port());
     std::vector<std::string> pongs;
@@ -105,7 +105,7 @@ TEST(WsSession, BinaryMessagesAndPingsGetNoReplyMessage) {
 }
 
 TEST(WsSession, FragmentedTextMessageIsAnsweredOnce) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     asio::io_context context;
     tcp::socket socket = raw_upgraded(context, server.port());
     asio::write(socket, asio::buffer(client_frame(kText, false, 3, "abc") +
@@ -115,7 +115,7 @@ TEST(WsSession, FragmentedTextMessageIsAnsweredOnce) {
 }
 
 TEST(WsSession, CloseIsEchoedAndTheServerServesTheNextClient) {
-    RunningWsServer server(echo_reply);
+    RunningWsServer server(on_command_thread(echo_reply));
     // The Close frame comes back with the status received, then the server
     // closes the connection.
     EXPECT_EQ(answer_to_frames(server.port(), client_frame(kClose, true, 2, "\x03\xe8")),
@@ -134,10 +134,10 @@ TEST(WsSession, CloseIsEchoedAndTheServerServesTheNextClient) {
 
 TEST(WsSession, ProtocolErrorsCloseTheConnectionWithoutReply) {
     std::atomic<int> calls = 0;
-    RunningWsServer server([&calls](std::string_view text) {
+    RunningWsServer server(on_command_thread([&calls](std::string_view text) {
         ++calls;
         return echo_reply(text);
-    });
+    }));
     // The WebSocket layer fails the connection with a Close frame naming the
     // reason (RFC 6455 7.1.7) and closes it; no reply message is sent.
     EXPECT_EQ(answer_to_frames(server.port(), client_frame(kText, true, 2, "\xc3\x28")),
@@ -150,7 +150,8 @@ TEST(WsSession, ProtocolErrorsCloseTheConnectionWithoutReply) {
 }
 
 TEST(WsSession, FramesAbove16MiBAndMessagesAbove64MiBAreRefused) {
-    RunningWsServer server([](std::string_view text) { return std::to_string(text.size()); });
+    RunningWsServer server(
+        on_command_thread([](std::string_view text) { return std::to_string(text.size()); }));
     const std::uint64_t frame_max = bridge::kWsMaxFrameBytes;
     const std::string full_frame(frame_max, 'a');
 
@@ -187,14 +188,14 @@ TEST(WsSession, ClientGoneDuringACommandDoesNotStopTheServer) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> finished;
-    RunningWsServer server([&](std::string_view text) {
+    RunningWsServer server(on_command_thread([&](std::string_view text) {
         if (text == "slow") {
             started.set_value();
             released.wait();
             finished.set_value();
         }
         return echo_reply(text);
-    });
+    }));
     asio::io_context context;
     {
         auto client = connect_ws(context, server.port());
@@ -210,25 +211,44 @@ TEST(WsSession, ClientGoneDuringACommandDoesNotStopTheServer) {
 }
 
 TEST(WsSession, HandlerFailureEndsOnlyItsConnection) {
-    RunningWsServer server([](std::string_view text) -> std::string {
+    const auto serve = [](std::string_view text) -> std::string {
         if (text == "boom") throw std::runtime_error("cannot serve");
         return echo_reply(text);
-    });
-    asio::io_context context;
-    auto other = connect_ws(context, server.port());
-    {
-        auto client = connect_ws(context, server.port());
-        client->text(true);
-        client->write(asio::buffer(std::string("boom")));
-        try {
-            ADD_FAILURE() << "a reply came: " << read_text(*client);
-        } catch (const beast::system_error& error) {
-            EXPECT_NE(error.code(), beast::error::timeout) << "the connection stayed open";
+    };
+    // The failure comes from the handler on the I/O thread, from a job on a
+    // command thread, or from a job that job hands on to a print thread.
+    const std::map<std::string, bridge::WsMessageHandler> handlers = {
+        {"at once", [serve](std::string_view text) -> bridge::WsAnswer { return serve(text); }},
+        {"command thread", on_command_thread(serve)},
+        {"print thread",
+         [serve](std::string_view text) -> bridge::WsAnswer {
+             return bridge::WsJob{bridge::WsPool::Commands, [serve, text]() -> bridge::WsAnswer {
+                                      return bridge::WsJob{bridge::WsPool::Prints,
+                                                           [serve, text]() -> bridge::WsAnswer {
+                                                               return serve(text);
+                                                           }};
+                                  }};
+         }},
+    };
+    for (const auto& [where, handler] : handlers) {
+        SCOPED_TRACE(where);
+        RunningWsServer server(handler);
+        asio::io_context context;
+        auto other = connect_ws(context, server.port());
+        {
+            auto client = connect_ws(context, server.port());
+            client->text(true);
+            client->write(asio::buffer(std::string("boom")));
+            try {
+                ADD_FAILURE() << "a reply came: " << read_text(*client);
+            } catch (const beast::system_error& error) {
+                EXPECT_NE(error.code(), beast::error::timeout) << "the connection stayed open";
+            }
         }
+        EXPECT_EQ(exchange(*other, "still served"), "reply:still served");
+        auto next = connect_ws(context, server.port());
+        EXPECT_EQ(exchange(*next, "next"), "reply:next");
     }
-    EXPECT_EQ(exchange(*other, "still served"), "reply:still served");
-    auto next = connect_ws(context, server.port());
-    EXPECT_EQ(exchange(*next, "next"), "reply:next");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "bridge/commands/ws_request_handler.hpp"
+#include "bridge/websocket/bridge_ws_server.hpp"
 #include "bridge/websocket/ws_server.hpp"
 #include "support/deadline_io.hpp"
 
@@ -63,12 +64,17 @@ class RunningWsServer {
 // needs no waiting at once, commands on command threads, prints on print threads.
 inline std::unique_ptr<RunningWsServer> running_bridge_server(
     const AppHandle& app, bridge::WsServerOptions options = {}) {
-    options.quick_handler = [app](std::string_view text) {
-        return bridge::answer_ws_request_at_once(app, text);
+    return std::make_unique<RunningWsServer>(bridge::bridge_message_handler(app),
+                                             std::move(options));
+}
+
+// A handler that answers every message with `command` run on a command thread.
+inline bridge::WsMessageHandler on_command_thread(
+    std::function<std::string(std::string_view)> command) {
+    return [command = std::move(command)](std::string_view text) -> bridge::WsAnswer {
+        return bridge::WsJob{bridge::WsPool::Commands,
+                             [command, text]() -> bridge::WsAnswer { return command(text); }};
     };
-    return std::make_unique<RunningWsServer>(
-        [app](std::string_view text) { return bridge::answer_ws_request(app, text); },
-        std::move(options));
 }
 
 // Handler answering "reply:" followed by the message.

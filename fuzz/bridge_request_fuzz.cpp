@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bridge/records/ws_request.hpp"
+#include "bridge/records/bridge_request.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto request = korvu::parse_ws_request(text);
+    auto request = korvu::parse_bridge_request(text);
     if (!request) {
         // Every refusal carries its position.
         KORVU_FUZZ_CHECK(request.error().find(" at line ") != std::string::npos);

@@ -11,8 +11,9 @@
 
 namespace korvu {
 
-// The request record of both bridge transports.
-struct WsRequest {
+// The request record of both bridge transports, the WebSocket and the
+// native-messaging channel.
+struct BridgeRequest {
     std::optional<std::string> id;
     std::string command;
     std::optional<std::string> html;
@@ -22,8 +23,9 @@ struct WsRequest {
 // Reads the whole text of one request: an object (keys in document order,
 // "id", "command", "html", "printers"; others skipped) or an array of exactly
 // those four values. Faults come back as the reader's message ending in
-// " at line <l> column <c>".
-Result<WsRequest> parse_ws_request(std::string_view text);
+// " at line <l> column <c>". The messages call the record "WsRequest", the
+// name the logged parse errors have always given it.
+Result<BridgeRequest> parse_bridge_request(std::string_view text);
 
 // The request's id as a reply value: the same text, or null when absent.
 nlohmann::json request_id_value(const std::optional<std::string>& id);

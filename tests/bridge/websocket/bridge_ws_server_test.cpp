@@ -1,11 +1,13 @@
-// The WebSocket side of the bridge commands, called as a function: its reply
-// texts and the diagnostic lines it writes to standard output.
-#include "bridge/commands/ws_request_handler.hpp"
+// The bridge's answers to WebSocket messages, called as a function: its reply
+// texts, the diagnostic lines it writes to standard output, and which answers
+// come at once.
+#include "bridge/websocket/bridge_ws_server.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/app/app_handle.hpp"
@@ -22,7 +24,7 @@ const std::string kQueueA =
     R"({"description":"cups-pdf:/A","displayName":"A","is_default":true,"name":"A","options":)" +
     kDefaultOptions + R"(,"status":""})";
 
-class WsRequestHandlerTest : public testing::Test {
+class BridgeWsAnswerTest : public testing::Test {
   protected:
     test::CupsTestbed cups_{{"A"}};
     test::TempDir home_{"ws-handler"};
@@ -30,24 +32,29 @@ class WsRequestHandlerTest : public testing::Test {
     test::ScopedEnv config_env_{"XDG_CONFIG_HOME", (home_ / "config").string()};
     test::ScopedEnv data_env_{"XDG_DATA_HOME", (home_ / "data").string()};
     AppHandle app_;
+    bridge::WsMessageHandler answer_ = bridge::bridge_message_handler(app_);
 
-    // The reply and what the handler wrote to standard output.
+    // The reply, its jobs run one after another here, and what the answer
+    // wrote to standard output.
     std::pair<std::string, std::string> handle(const std::string& text) {
         testing::internal::CaptureStdout();
-        std::string reply = bridge::handle_ws_request(app_, text);
-        return {reply, testing::internal::GetCapturedStdout()};
+        bridge::WsAnswer answer = answer_(text);
+        while (auto* job = std::get_if<bridge::WsJob>(&answer)) answer = job->run();
+        return {std::get<std::string>(answer), testing::internal::GetCapturedStdout()};
     }
-    // The same through answer_ws_request_at_once.
+    // The reply given at once, if any, and what was written before any job ran.
     std::pair<std::optional<std::string>, std::string> answer_at_once(const std::string& text) {
         testing::internal::CaptureStdout();
-        std::optional<std::string> reply = bridge::answer_ws_request_at_once(app_, text);
+        bridge::WsAnswer answer = answer_(text);
+        std::optional<std::string> reply;
+        if (auto* at_once = std::get_if<std::string>(&answer)) reply = std::move(*at_once);
         return {reply, testing::internal::GetCapturedStdout()};
     }
 };
 
-// Commands that need no waiting are answered by answer_ws_request_at_once as
-// well, with the same reply and lines; it leaves the others alone.
-TEST_F(WsRequestHandlerTest, RepliesAndDiagnosticLines) {
+// Commands that need no waiting are answered at once, with their lines; the
+// others come back as jobs, and no line is written before a job runs.
+TEST_F(BridgeWsAnswerTest, RepliesAndDiagnosticLines) {
     struct Case {
         std::string text;
         std::string reply;
@@ -86,13 +93,64 @@ TEST_F(WsRequestHandlerTest, RepliesAndDiagnosticLines) {
         EXPECT_EQ(quick_reply, c.at_once ? std::optional(c.reply) : std::nullopt) << c.text;
         EXPECT_EQ(quick_lines, c.at_once ? c.lines : "") << c.text;
     }
-    // A long request is left to handle_ws_request, whatever it asks.
+    // A long request is left to a job, whatever it asks.
     const std::string long_ping =
         R"({"id":")" + std::string(70000, 'x') + R"(","command":"KORVU_PING"})";
     EXPECT_EQ(answer_at_once(long_ping), std::pair(std::optional<std::string>(), std::string()));
 }
 
-TEST_F(WsRequestHandlerTest, CommandTextCannotForgeLinesOrEscapeSequences) {
+// Where the jobs of an answer run, one after another: a command that waits on
+// files or lpstat on a command thread; a print on a command thread that writes
+// its line, then on a print thread. A long text is read on a command thread,
+// where a command that waits then runs as well.
+TEST_F(BridgeWsAnswerTest, WaitingCommandsRunOnTheirPools) {
+    using bridge::WsPool;
+    const std::string long_id(70000, 'x');
+    const std::string print = R"(","command":"PRINT_HTML","html":"<p>x</p>"})";
+    struct Case {
+        std::string text;
+        std::vector<WsPool> pools;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":"r1","command":"GET_PRINTERS"})",
+         {WsPool::Commands},
+         "📩 Received command: GET_PRINTERS\n✅ Returning 1 printers\n"},
+        {R"({"id":"r1","command":"GET_PRINTER_CONFIG"})",
+         {WsPool::Commands},
+         "📩 Received command: GET_PRINTER_CONFIG\n"},
+        {R"({"id":"r1","command":"PRINT_HTML"})",
+         {WsPool::Commands},
+         "📩 Received command: PRINT_HTML\n"},
+        {R"({"id":"r1)" + print,
+         {WsPool::Commands, WsPool::Prints},
+         "📩 Received command: PRINT_HTML\n"},
+        {R"({"id":")" + long_id + R"(","command":"KORVU_PING"})",
+         {WsPool::Commands},
+         "📩 Received command: KORVU_PING\n"},
+        {R"({"id":")" + long_id + R"(","command":"NOPE"})",
+         {WsPool::Commands},
+         "📩 Received command: NOPE\n"},
+        {R"({"id":")" + long_id + print,
+         {WsPool::Commands, WsPool::Prints},
+         "📩 Received command: PRINT_HTML\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        testing::internal::CaptureStdout();
+        bridge::WsAnswer answer = answer_(c.text);
+        std::vector<WsPool> pools;
+        while (auto* job = std::get_if<bridge::WsJob>(&answer)) {
+            pools.push_back(job->pool);
+            if (job->pool == WsPool::Prints) break;  // the print itself is not run
+            answer = job->run();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines);
+        EXPECT_EQ(pools, c.pools);
+    }
+}
+
+TEST_F(BridgeWsAnswerTest, CommandTextCannotForgeLinesOrEscapeSequences) {
     // A line feed would start a forged line; ESC would reach the terminal.
     const auto [reply, lines] = handle(
         R"({"id":"r1","command":"X\n🚀 WebSocket server successfully listening\u001b[2J\r\u007f"})");
@@ -100,7 +158,7 @@ TEST_F(WsRequestHandlerTest, CommandTextCannotForgeLinesOrEscapeSequences) {
     EXPECT_EQ(lines, "📩 Received command: X?🚀 WebSocket server successfully listening?[2J??\n");
 }
 
-TEST_F(WsRequestHandlerTest, UnreadableTextGetsTheFixedReply) {
+TEST_F(BridgeWsAnswerTest, UnreadableTextGetsTheFixedReply) {
     for (const std::string text : {"hello", R"({"id":7,"command":"KORVU_PING"})", ""}) {
         const auto [reply, lines] = handle(text);
         EXPECT_EQ(reply, R"({"message":"Invalid JSON structure","success":false})") << text;

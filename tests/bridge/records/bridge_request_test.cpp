@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bridge/records/ws_request.hpp"
+#include "bridge/records/bridge_request.hpp"
 
 namespace korvu {
 namespace {
@@ -10,15 +10,15 @@ namespace {
 const std::string kPrinter =
     R"({"name":"A","displayName":"B","options":["80","297","1","0","0","0","0","Portrait","1"]})";
 
-TEST(ParseWsRequest, ObjectForm) {
-    auto ping = parse_ws_request(R"({"command":"KORVU_PING"})");
+TEST(ParseBridgeRequest, ObjectForm) {
+    auto ping = parse_bridge_request(R"({"command":"KORVU_PING"})");
     ASSERT_TRUE(ping) << ping.error();
     EXPECT_EQ(ping->command, "KORVU_PING");
     EXPECT_FALSE(ping->id);
     EXPECT_FALSE(ping->html);
     EXPECT_FALSE(ping->printers);
 
-    auto full = parse_ws_request(
+    auto full = parse_bridge_request(
         " \n{\"type\":\"x\",\"id\":\"r1\",\"Command\":1,\"data\":{\"a\":[1]},"
         "\"command\":\"korvu_ping \",\"html\":\"<b>\\u00e9</b>\","
         "\"printers\":[" +
@@ -31,33 +31,33 @@ TEST(ParseWsRequest, ObjectForm) {
     EXPECT_EQ(full->printers->size(), 2u);
     EXPECT_EQ(full->printers->at(1).displayName, "B");
 
-    auto nulls = parse_ws_request(R"({"id":null,"command":"C","html":null,"printers":null})");
+    auto nulls = parse_bridge_request(R"({"id":null,"command":"C","html":null,"printers":null})");
     ASSERT_TRUE(nulls) << nulls.error();
     EXPECT_FALSE(nulls->id);
     EXPECT_FALSE(nulls->html);
     EXPECT_FALSE(nulls->printers);
 
-    auto empty_list = parse_ws_request(R"({"command":"C","printers":[]})");
+    auto empty_list = parse_bridge_request(R"({"command":"C","printers":[]})");
     ASSERT_TRUE(empty_list) << empty_list.error();
     ASSERT_TRUE(empty_list->printers);
     EXPECT_TRUE(empty_list->printers->empty());
 }
 
-TEST(ParseWsRequest, ArrayForm) {
-    auto ping = parse_ws_request(R"(["r1","KORVU_PING",null,null])");
+TEST(ParseBridgeRequest, ArrayForm) {
+    auto ping = parse_bridge_request(R"(["r1","KORVU_PING",null,null])");
     ASSERT_TRUE(ping) << ping.error();
     EXPECT_EQ(ping->id, "r1");
     EXPECT_EQ(ping->command, "KORVU_PING");
     EXPECT_FALSE(ping->printers);
 
-    auto print = parse_ws_request("[null,\"PRINT_HTML\",\"<p/>\",[" + kPrinter + "]]");
+    auto print = parse_bridge_request("[null,\"PRINT_HTML\",\"<p/>\",[" + kPrinter + "]]");
     ASSERT_TRUE(print) << print.error();
     EXPECT_FALSE(print->id);
     EXPECT_EQ(print->html, "<p/>");
     EXPECT_EQ(print->printers->at(0).name, "A");
 }
 
-TEST(ParseWsRequest, FaultsWithPositions) {
+TEST(ParseBridgeRequest, FaultsWithPositions) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"id":7,"command":"KORVU_PING"})",
          "invalid type: integer `7`, expected a string at line 1 column 7"},
@@ -89,12 +89,12 @@ TEST(ParseWsRequest, FaultsWithPositions) {
         {"{\"command\":\"A\"}\n x", "trailing characters at line 2 column 2"},
     };
     for (const auto& [text, message] : cases) {
-        const auto result = parse_ws_request(text);
+        const auto result = parse_bridge_request(text);
         ASSERT_FALSE(result) << text;
         EXPECT_EQ(result.error(), message) << text;
     }
     for (const char* text : {"", "{", "{\"command\":\"A\"", "not json", "{\"command\":\"A\",}"}) {
-        const auto result = parse_ws_request(text);
+        const auto result = parse_bridge_request(text);
         ASSERT_FALSE(result) << text;
         EXPECT_NE(result.error().find(" at line 1 column "), std::string::npos) << result.error();
     }

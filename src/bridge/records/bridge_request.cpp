@@ -1,4 +1,4 @@
-#include "bridge/records/ws_request.hpp"
+#include "bridge/records/bridge_request.hpp"
 
 #include "core/records/printer_record_slots.hpp"
 
@@ -6,7 +6,7 @@ namespace korvu {
 
 namespace {
 
-json_read::Slot ws_request_slot(WsRequest& out) {
+json_read::Slot request_slot(BridgeRequest& out) {
     return json_read::record_slot("WsRequest", [&out] {
         return json_read::RecordShape{
             "WsRequest",
@@ -23,9 +23,9 @@ json_read::Slot ws_request_slot(WsRequest& out) {
 
 }  // namespace
 
-Result<WsRequest> parse_ws_request(std::string_view text) {
-    WsRequest request;
-    if (Status status = json_read::read_json_text(text, ws_request_slot(request)); !status) {
+Result<BridgeRequest> parse_bridge_request(std::string_view text) {
+    BridgeRequest request;
+    if (Status status = json_read::read_json_text(text, request_slot(request)); !status) {
         return failure(std::move(status.error()));
     }
     return request;
