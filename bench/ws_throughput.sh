@@ -4,9 +4,10 @@
 # file) against the best bare Beast server this machine runs: the yardstick
 # answers with the same reply bytes and is run with 1, 2, 4, ... threads up to
 # the number of processors, sharing one I/O context or with one each, and the
-# best of them counts. With 1 and with 8
-# connections sending request after request. Each figure is the best of a few
-# rounds in which all servers take turns; the ratios come last.
+# best of them counts. With 1 and with 8 connections sending request after
+# request, then with 1 connection once more, every server held to one processor
+# and the client to another. Each figure is the best of a few rounds in which
+# all servers take turns; the ratios come last.
 #   bash bench/ws_throughput.sh [seconds per round] [rounds]
 # KORVU_BENCH_BRIDGE_ARGS adds options to the bridge's server (--io-threads N).
 set -euo pipefail
@@ -64,26 +65,40 @@ for yardstick in "${yardsticks[@]}"; do
 done
 
 declare -A rate
-for connections in 1 8; do
+# measure <connections> <key> [client command prefix...]: the bridge against the
+# best yardstick layout for this load; the rates go to rate[bridge<key>] and
+# rate[yardstick<key>].
+measure() {
+    local connections=$1 key=$2 best='' best_rate=0 bridge=0 yardstick=0 layout r
+    shift 2
     # The best layout of the yardstick for this load, from one round each...
-    best='' best_rate=0
     for layout in "${yardsticks[@]}"; do
-        r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
+        r=$("$@" "$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
         if [ "$r" -gt "$best_rate" ]; then best=$layout best_rate=$r; fi
     done
     # ...then it and the bridge take turns, as many rounds each, so that a
     # change in the machine's load hits both alike.
-    bridge=0 yardstick=0
     for _ in $(seq "$rounds"); do
-        r=$("$bin/korvu-ws-bench-client" "$bridge_port" "$connections" "$seconds" "$request" "$reply")
+        r=$("$@" "$bin/korvu-ws-bench-client" "$bridge_port" "$connections" "$seconds" "$request" "$reply")
         [ "$r" -gt "$bridge" ] && bridge=$r
-        r=$("$bin/korvu-ws-bench-client" "${yardstick_port[$best]}" "$connections" "$seconds" "$request" "$reply")
+        r=$("$@" "$bin/korvu-ws-bench-client" "${yardstick_port[$best]}" "$connections" "$seconds" "$request" "$reply")
         [ "$r" -gt "$yardstick" ] && yardstick=$r
     done
-    rate[bridge$connections]=$bridge
-    rate[yardstick$connections]=$yardstick
-    echo "$connections connection(s): bridge $bridge replies/s, best Beast yardstick ($best threads) $yardstick replies/s"
-done
+    rate[bridge$key]=$bridge
+    rate[yardstick$key]=$yardstick
+    echo "$connections connection(s)${pinned_text:-}: bridge $bridge replies/s, best Beast yardstick ($best threads) $yardstick replies/s"
+}
+measure 1 1
+measure 8 8
+# One connection's rate swings with where the system happens to run the server's
+# and the client's threads from round to round. Held to one processor each
+# (every server on the last, the client on the one before), the rates are
+# steady and compare the work done per message.
+if [ "$cores" -gt 1 ]; then
+    for pid in "${pids[@]}"; do taskset -a -p -c "$((cores - 1))" "$pid" >/dev/null; done
+    pinned_text=", server and client held to one processor each"
+    measure 1 1pinned taskset -c "$((cores - 2))"
+fi
 # Lines written by concurrent connections must come out whole.
 lines=$(wc -l <"$work/bridge.log")
 broken=$(grep -cvE '^(📩 Received command: KORVU_PING|🤝 Connection upgraded to WebSocket|🟢 New WebSocket connection attempt from: Ok\(127\.0\.0\.1:[0-9]+\)|🚀 WebSocket server successfully listening on ws://127\.0\.0\.1:[0-9]+)$' "$work/bridge.log" || true)
@@ -92,3 +107,6 @@ echo "machine: $cores processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "ratio 1 connection:  $(ratio "${rate[bridge1]}" "${rate[yardstick1]}")x the yardstick (goal >= 0.9)"
 echo "ratio 8 connections: $(ratio "${rate[bridge8]}" "${rate[yardstick8]}")x the yardstick (goal >= 0.75)"
+if [ -n "${rate[bridge1pinned]:-}" ]; then
+    echo "ratio 1 connection, held to one processor each: $(ratio "${rate[bridge1pinned]}" "${rate[yardstick1pinned]}")x the yardstick (goal >= 0.9)"
+fi

@@ -20,8 +20,8 @@ using Row = BridgeCommands::Row;
 constexpr std::string_view kInvalidJsonReply =
     R"({"message":"Invalid JSON structure","success":false})";
 
-void log_received(const BridgeRequest& request) {
-    log_line("📩 Received command: " + printable_clipped(request.command, kWsLoggedValueMaxChars));
+std::string received_line(const BridgeRequest& request) {
+    return "📩 Received command: " + printable_clipped(request.command, kWsLoggedValueMaxChars);
 }
 
 // Runs the command of `row` on the calling thread: its reply text.
@@ -33,24 +33,26 @@ std::string run_command(const AppHandle& app, const Row* row, BridgeRequest requ
     return std::get<BridgeReply>(reply).to_json_text();
 }
 
-// Reads `text` once and answers it: at once what waits on nothing, anything
-// else with a job for a command thread, which writes the request's line and
-// runs the command there or hands a print with its html on to a print thread.
+// Reads `text` once and answers it: at once what waits on nothing, with its
+// line to follow the reply; anything else with a job for a command thread,
+// which writes the request's line and runs the command there or hands a print
+// with its html on to a print thread.
 WsAnswer answer_text(const AppHandle& app, std::string_view text) {
     auto request = parse_bridge_request(text);
     if (!request) {
         // The reader's message may quote a value of the request at any length.
-        log_line("❌ Failed to parse WebSocket message: " +
-                 printable_clipped(request.error(), kWsLoggedValueMaxChars));
-        return std::string(kInvalidJsonReply);
+        return WsReply(std::string(kInvalidJsonReply),
+                       "❌ Failed to parse WebSocket message: " +
+                           printable_clipped(request.error(), kWsLoggedValueMaxChars));
     }
     const Row* row = BridgeCommands::find(request->command);
     if (row == nullptr || row->waits == Waits::Nothing) {
-        log_received(*request);
-        return run_command(app, row, std::move(*request));
+        std::string line = received_line(*request);
+        return WsReply(run_command(app, row, std::move(*request)), std::move(line));
     }
     return WsJob{WsPool::Commands, [app, row, request = std::move(*request)]() mutable -> WsAnswer {
-                     log_received(request);
+                     // Before the command, whose own lines follow it.
+                     log_line(received_line(request));
                      if (row->waits != Waits::Printing || !request.html) {
                          return run_command(app, row, std::move(request));
                      }

@@ -12,9 +12,10 @@ namespace korvu::bridge {
 boost::asio::ip::tcp::endpoint bridge_ws_endpoint();
 
 // The bridge's answers to WebSocket text messages, as a handler for a
-// WsServer; writes the diagnostic lines to standard output. A message is read
+// WsServer; the diagnostic lines go to standard output. A message is read
 // once. What waits on nothing (text that is no request, KORVU_PING, an
-// unknown command) is answered at once, with its lines. A command that waits
+// unknown command) is answered at once, its line coming with the reply for the
+// server to write once the reply is sent. A command that waits
 // on files or lpstat comes back as a job for a command thread, which writes its
 // lines and runs it; a print with its html as such a job that hands the print
 // on to a print thread. Text over 64 KiB is not read on the I/O thread: it

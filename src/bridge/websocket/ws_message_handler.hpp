@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace korvu::bridge {
@@ -17,9 +18,20 @@ enum class WsPool {
 
 struct WsJob;
 
-// What a WsMessageHandler or a job makes of a message: the reply text, or the
-// job that goes on with it.
-using WsAnswer = std::variant<std::string, WsJob>;
+// A reply's text, with the diagnostic line that goes with it (empty for none).
+// The server writes the line once the reply is on its way to the peer, so that
+// a quick answer does not wait on the log.
+struct WsReply {
+    WsReply(std::string text, std::string line = {})
+        : text(std::move(text)), line(std::move(line)) {}
+
+    std::string text;
+    std::string line;
+};
+
+// What a WsMessageHandler or a job makes of a message: the reply, or the job
+// that goes on with it.
+using WsAnswer = std::variant<WsReply, WsJob>;
 
 // Work a message's answer waits on: the server runs it on its pool, then
 // follows its answer (a reply, or another job) in the same way.

@@ -124,7 +124,11 @@ void WsSession::on_answer(std::optional<WsAnswer> answer) {
     // The reply is produced: the message no longer counts against the budget,
     // whether or not the peer ever reads the reply.
     end_message();
-    send_reply(std::get<std::string>(std::move(*answer)));
+    auto& reply = std::get<WsReply>(*answer);
+    send_reply(std::move(reply.text));
+    // The next message's handler runs only after this returns: the lines of a
+    // connection keep the order of its messages.
+    if (!reply.line.empty()) log_line(reply.line);
 }
 
 void WsSession::run_job(WsJob job) {

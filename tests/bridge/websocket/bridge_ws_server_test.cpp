@@ -34,21 +34,28 @@ class BridgeWsAnswerTest : public testing::Test {
     AppHandle app_;
     bridge::WsMessageHandler answer_ = bridge::bridge_message_handler(app_);
 
-    // The reply, its jobs run one after another here, and what the answer
-    // wrote to standard output.
+    // What an answer wrote to standard output, followed by the line its reply
+    // carries for the server to write once the reply is sent.
+    static std::string lines_with(const std::string& written, const bridge::WsAnswer& answer) {
+        const auto* reply = std::get_if<bridge::WsReply>(&answer);
+        return reply == nullptr || reply->line.empty() ? written : written + reply->line + "\n";
+    }
+    // The reply, its jobs run one after another here, and the answer's lines.
     std::pair<std::string, std::string> handle(const std::string& text) {
         testing::internal::CaptureStdout();
         bridge::WsAnswer answer = answer_(text);
         while (auto* job = std::get_if<bridge::WsJob>(&answer)) answer = job->run();
-        return {std::get<std::string>(answer), testing::internal::GetCapturedStdout()};
+        const std::string written = testing::internal::GetCapturedStdout();
+        return {std::get<bridge::WsReply>(answer).text, lines_with(written, answer)};
     }
-    // The reply given at once, if any, and what was written before any job ran.
+    // The reply given at once, if any, and the lines of the answer before any job ran.
     std::pair<std::optional<std::string>, std::string> answer_at_once(const std::string& text) {
         testing::internal::CaptureStdout();
         bridge::WsAnswer answer = answer_(text);
         std::optional<std::string> reply;
-        if (auto* at_once = std::get_if<std::string>(&answer)) reply = std::move(*at_once);
-        return {reply, testing::internal::GetCapturedStdout()};
+        if (auto* at_once = std::get_if<bridge::WsReply>(&answer)) reply = at_once->text;
+        const std::string written = testing::internal::GetCapturedStdout();
+        return {reply, lines_with(written, answer)};
     }
 };
 
@@ -145,7 +152,7 @@ TEST_F(BridgeWsAnswerTest, WaitingCommandsRunOnTheirPools) {
             if (job->pool == WsPool::Prints) break;  // the print itself is not run
             answer = job->run();
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines);
+        EXPECT_EQ(lines_with(testing::internal::GetCapturedStdout(), answer), c.lines);
         EXPECT_EQ(pools, c.pools);
     }
 }
