@@ -65,12 +65,12 @@ for yardstick in "${yardsticks[@]}"; do
 done
 
 declare -A rate
-# measure <connections> <key> [client command prefix...]: the bridge against the
-# best yardstick layout for this load; the rates go to rate[bridge<key>] and
-# rate[yardstick<key>].
+# measure <connections> <key> <label> [client command prefix...]: the bridge
+# against the best yardstick layout for this load; the rates go to
+# rate[bridge<key>] and rate[yardstick<key>].
 measure() {
-    local connections=$1 key=$2 best='' best_rate=0 bridge=0 yardstick=0 layout r
-    shift 2
+    local connections=$1 key=$2 label=$3 best='' best_rate=0 bridge=0 yardstick=0 layout r
+    shift 3
     # The best layout of the yardstick for this load, from one round each...
     for layout in "${yardsticks[@]}"; do
         r=$("$@" "$bin/korvu-ws-bench-client" "${yardstick_port[$layout]}" "$connections" "$seconds" "$request" "$reply")
@@ -86,18 +86,17 @@ measure() {
     done
     rate[bridge$key]=$bridge
     rate[yardstick$key]=$yardstick
-    echo "$connections connection(s)${pinned_text:-}: bridge $bridge replies/s, best Beast yardstick ($best threads) $yardstick replies/s"
+    echo "$connections connection(s)$label: bridge $bridge replies/s, best Beast yardstick ($best threads) $yardstick replies/s"
 }
-measure 1 1
-measure 8 8
+measure 1 1 ''
+measure 8 8 ''
 # One connection's rate swings with where the system happens to run the server's
 # and the client's threads from round to round. Held to one processor each
 # (every server on the last, the client on the one before), the rates are
 # steady and compare the work done per message.
 if [ "$cores" -gt 1 ]; then
     for pid in "${pids[@]}"; do taskset -a -p -c "$((cores - 1))" "$pid" >/dev/null; done
-    pinned_text=", server and client held to one processor each"
-    measure 1 1pinned taskset -c "$((cores - 2))"
+    measure 1 1pinned ", server and client held to one processor each" taskset -c "$((cores - 2))"
 fi
 # Lines written by concurrent connections must come out whole.
 lines=$(wc -l <"$work/bridge.log")
