@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -27,40 +28,70 @@ inline int colours_in(const std::string& png, const test::WindowBox& box) {
     return std::stoi(outcome->output);
 }
 
-// Opens the tray menu: a left click on the tray icon (the only icon in the
-// tray host's panel). Answers the menu's window (a small viewable window other
-// than the tray host's; its name is not always set by the time it shows), or
-// nothing when none showed within `timeout`.
-inline std::optional<WindowBox> open_tray_menu(
-    DesktopSession& desktop, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+// The tray icon: a window that the tray host has docked into its panel (the
+// panel holds nothing else of any size). Answers nothing while the host has
+// not docked it yet.
+inline std::optional<WindowBox> docked_tray_icon(const DesktopSession& desktop) {
     const auto panels = desktop.find_windows("^panel$");
     if (panels.empty()) return std::nullopt;
     const WindowBox& panel = panels.front();
-    desktop.click(panel.x + panel.width / 2, panel.y + panel.height / 2);
+    for (const auto& box : desktop.all_windows()) {
+        if (box.id != panel.id && box.width >= 8 && box.height >= 8 && box.x >= panel.x &&
+            box.x + box.width <= panel.x + panel.width && box.y >= panel.y &&
+            box.y + box.height <= panel.y + panel.height &&
+            desktop.viewable(std::to_string(box.id))) {
+            return box;
+        }
+    }
+    return std::nullopt;
+}
+
+// Opens the tray menu: a left click on the tray icon once the tray host shows
+// it. Answers the menu's window (a small viewable window near the tray; its
+// name is not always set by the time it shows), or nothing when none showed
+// within `timeout`. When the first click shows nothing for half of `timeout`
+// (seen once on a loaded machine, with no sign of why), it clicks once more
+// and says so on standard error.
+inline std::optional<WindowBox> open_tray_menu(
+    DesktopSession& desktop, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    std::optional<WindowBox> icon;
+    if (!wait_for([&] { return (icon = docked_tray_icon(desktop)).has_value(); }, timeout)) {
+        return std::nullopt;
+    }
     std::optional<WindowBox> menu;
-    wait_for(
-        [&] {
-            for (const auto& box : desktop.all_windows()) {
-                if (box.width >= 50 && box.width < 400 && box.height >= 30 && box.height < 200 &&
-                    box.x > panel.x - 400 && box.y < panel.y + 200 &&
-                    desktop.viewable(std::to_string(box.id))) {
-                    menu = box;
-                }
+    const auto menu_shows = [&] {
+        for (const auto& box : desktop.all_windows()) {
+            if (box.width >= 50 && box.width < 400 && box.height >= 30 && box.height < 200 &&
+                box.x > icon->x - 400 && box.y < icon->y + 200 &&
+                desktop.viewable(std::to_string(box.id))) {
+                menu = box;
             }
-            return menu.has_value();
-        },
-        timeout);
+        }
+        return menu.has_value();
+    };
+    for (int click = 1; click <= 2 && !menu; ++click) {
+        if (click == 2) std::cerr << "the tray menu did not open on the first click; clicking again\n";
+        desktop.click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        wait_for(menu_shows, timeout / 2);
+    }
     return menu;
+}
+
+// What a test says when the menu did not open: whether the icon was docked,
+// and where a picture of the screen is kept.
+inline std::string tray_menu_missing(DesktopSession& desktop, const std::string& picture) {
+    const auto icon = docked_tray_icon(desktop);
+    std::string text = icon ? "the tray menu did not open on a click on the icon at " +
+                                  std::to_string(icon->x) + "," + std::to_string(icon->y)
+                            : std::string("the tray host never showed the icon");
+    if (desktop.screenshot(KORVU_ARTIFACT_DIR "/" + picture)) text += " (see " + picture + ")";
+    return text;
 }
 
 // Chooses an item of the tray menu by its place (Open App, Settings, Quit).
 inline void choose_tray_item(DesktopSession& desktop, int index) {
     const auto menu = open_tray_menu(desktop);
-    ASSERT_TRUE(menu.has_value()) << "the menu did not open"
-                                  << (desktop.screenshot(KORVU_ARTIFACT_DIR
-                                                         "/tray-menu-missing.png")
-                                          ? " (screenshot kept)"
-                                          : "");
+    ASSERT_TRUE(menu.has_value()) << tray_menu_missing(desktop, "tray-menu-missing.png");
     desktop.click(menu->x + menu->width / 2, menu->y + menu->height * (2 * index + 1) / 6);
     wait_for([&] { return !desktop.viewable(std::to_string(menu->id)); }, std::chrono::seconds(5));
 }

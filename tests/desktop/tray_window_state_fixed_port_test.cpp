@@ -243,7 +243,8 @@ TEST(TrayWindowState, AHungSchedulerHoldsNeitherThePageNorTheTrayMenu) {
     // (No command of the test's own here: its channel client would take the
     // page's pending answer.)
     const auto menu = test::open_tray_menu(world.desktop, 5s);
-    EXPECT_TRUE(menu.has_value()) << "the tray menu did not open";
+    EXPECT_TRUE(menu.has_value()) << test::tray_menu_missing(world.desktop,
+                                                             "tray-menu-scheduler-stopped.png");
     if (menu) {
         world.desktop.xdotool({"key", "Escape"});
         test::wait_for([&] { return !world.desktop.viewable(std::to_string(menu->id)); }, 5s);
