@@ -214,12 +214,12 @@ std::span<const GrantedOperation> granted_operations() {
     return kGranted;
 }
 
-Result<const GrantedOperation*> granted_operation(const OperationKey& key,
+Result<const GrantedOperation*> granted_operation(std::string_view name,
                                                   std::string_view window_label,
                                                   std::string_view page_url) {
-    const std::string text = key.text();
+    const std::string text(name);
     for (const GrantedOperation& row : kGranted) {
-        if (row.key != text) continue;
+        if (row.name != name) continue;
         if (window_label == kMainWindowLabel && is_app_page(page_url)) return &row;
         return failure(text + " not allowed on window \"" + std::string(window_label) +
                        "\" for the page " + std::string(page_url));
@@ -227,12 +227,12 @@ Result<const GrantedOperation*> granted_operation(const OperationKey& key,
     return failure(text + " not allowed: the operation is not granted");
 }
 
-void run_granted_operation(const OperationKey& key, std::string_view page_url,
+void run_granted_operation(std::string_view name, std::string_view page_url,
                            const OperationCall& call, Responder respond) {
-    auto row = granted_operation(key, call.context.window.label, page_url);
+    auto row = granted_operation(name, call.context.window.label, page_url);
     if (!row) return respond(failure_answer(row.error()));
     if ((*row)->run == kNotServed) {
-        return respond(failure_answer(key.text() + " is not available in this application"));
+        return respond(failure_answer(std::string(name) + " is not available in this application"));
     }
     (*row)->run(call, std::move(respond));
 }

@@ -13,15 +13,6 @@ class QWidget;
 
 namespace korvu::desktop {
 
-// A built-in operation: its group and its name within the group, written
-// "group:name" ("window:minimize", "event:listen").
-struct OperationKey {
-    std::string group;
-    std::string name;
-
-    std::string text() const { return group + ":" + name; }
-};
-
 // What an operation gets besides its responder: the window whose page called
 // it, the application's description and the page's arguments (a discarded
 // value when their text is not JSON).
@@ -38,7 +29,7 @@ using OperationRun = void (*)(const OperationCall& call, commands::Responder res
 // application's own scheme in window "main": the operation and how it runs.
 // An operation the application grants but does not offer has no run (nullptr).
 struct GrantedOperation {
-    std::string_view key;  // "group:name"
+    std::string_view name;  // "group:name" ("window:minimize", "event:listen")
     OperationRun run;
 };
 
@@ -47,21 +38,21 @@ struct GrantedOperation {
 // default handler's URL opening run; the others are granted but not served.
 std::span<const GrantedOperation> granted_operations();
 
-// The row of `key` when a page at `page_url` in the window labelled
-// `window_label` may call it; else the refusal naming the operation and the
-// reason (not granted at all, or not to this window and page).
-Result<const GrantedOperation*> granted_operation(const OperationKey& key,
+// The row of operation `name` ("group:name") when a page at `page_url` in the
+// window labelled `window_label` may call it; else the refusal naming the
+// operation and the reason (not granted at all, or not to this window and page).
+Result<const GrantedOperation*> granted_operation(std::string_view name,
                                                   std::string_view window_label,
                                                   std::string_view page_url);
 
-// Checks one call of `key` by the page at `page_url` in `call.window` (labelled
+// Checks one call of operation `name` by the page at `page_url` in `call.window` (labelled
 // as the context's window) and runs it, answering through `respond` exactly
 // once: the refusal; "<group:name> is not available in this application" for a
 // granted operation without a run; else the operation's outcome. Runs on the
 // main thread and answers at once, except the address opener and the URL
 // opening, which watch the opener for a while (open_oauth_browser) on a thread
 // of their own and answer from there, so the window stays responsive.
-void run_granted_operation(const OperationKey& key, std::string_view page_url,
+void run_granted_operation(std::string_view name, std::string_view page_url,
                            const OperationCall& call, commands::Responder respond);
 
 }  // namespace korvu::desktop

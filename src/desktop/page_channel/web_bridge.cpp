@@ -66,12 +66,8 @@ void WebBridge::call(int id, const QString& kind, const QString& name,
     if (kind != QLatin1String("builtin")) {
         return respond(failure_answer("unknown kind of call: " + kind.toStdString()));
     }
-    const auto colon = name_text.find(':');
-    const OperationKey key{name_text.substr(0, colon), colon == std::string::npos
-                                                           ? std::string()
-                                                           : name_text.substr(colon + 1)};
     const auto arguments = nlohmann::json::parse(arguments_json.toStdString(), nullptr, false);
-    run_granted_operation(key, page_url(), OperationCall{window_, context_, arguments},
+    run_granted_operation(name_text, page_url(), OperationCall{window_, context_, arguments},
                           std::move(respond));
 }
 
