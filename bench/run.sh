@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVU_BUILD_DIR:-$root/build}
 which=${1:-all}
 rounds=${2:-}
-bash "$root/scripts/build.sh" >/dev/null
+bash "$root/scripts/build.sh" -DKORVU_BUILD_BENCH=ON >/dev/null
 
 work=$(mktemp -d /tmp/korvu-bench-XXXXXX)
 chmod 0755 "$work"  # the scheduler's filters run as user lp

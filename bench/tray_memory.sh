@@ -12,7 +12,7 @@ build=${KORVU_BUILD_DIR:-$root/build}
 settle=${1:-8}
 program="$build/src/app/korvu-zrb"
 yardstick="$build/bench/korvu_bench_bare_window"
-[ -x "$program" ] && [ -x "$yardstick" ] || bash "$root/scripts/build.sh"
+[ -x "$program" ] && [ -x "$yardstick" ] || bash "$root/scripts/build.sh" -DKORVU_BUILD_BENCH=ON
 
 exec 9>/tmp/korvu-fixed-ports.lock
 flock 9

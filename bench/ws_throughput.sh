@@ -16,7 +16,7 @@ build=${KORVU_BUILD_DIR:-$root/build}
 seconds=${1:-2}
 rounds=${2:-3}
 
-[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVU_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target korvu-ws-bridge-server korvu-ws-echo-yardstick korvu-ws-bench-client >/dev/null
 bin=$build/bench/websocket
 

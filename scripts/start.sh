@@ -8,7 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVU_BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+# Only the program and its interface: the tests and benchmarks are built by
+# scripts/test.sh.
+bash "$root/scripts/build.sh" -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_BENCH=OFF
 program="$build/src/app/korvu-zrb"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

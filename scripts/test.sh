@@ -87,7 +87,7 @@ run_fuzzer() {
 }
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" -DKORVU_BUILD_TESTS=ON -DKORVU_BUILD_BENCH=ON
 
 if [ "$reliability" -eq 0 ]; then
     run_suite "$build"

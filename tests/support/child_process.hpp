@@ -17,12 +17,12 @@ namespace korvu::test {
 // How a child process is started.
 struct ChildOptions {
     std::string program = KORVU_EXECUTABLE;
-    std::vector<std::string> arguments;  // after the program's own path
+    std::vector<std::string> arguments = {};  // after the program's own path
     // Environment changes on top of this process's environment: a value sets
     // the variable, nullopt removes it.
-    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {};
     // Standard streams (0, 1, 2) the child starts with closed.
-    std::vector<int> closed_streams;
+    std::vector<int> closed_streams = {};
     // Standard output is a pipe whose reading end is closed at once, as when a
     // browser stops listening.
     bool output_reader_gone = false;

@@ -67,7 +67,7 @@ bool origin_allowed(std::string_view origin, const std::vector<std::string>& pat
 }
 
 bool host_allowed(std::string_view host, std::uint16_t port) {
-    const std::string suffix = ":" + std::to_string(port);
+    const std::string suffix = ':' + std::to_string(port);
     if (host.size() <= suffix.size() || !host.ends_with(suffix)) return false;
     const std::string_view name = host.substr(0, host.size() - suffix.size());
     return name == "127.0.0.1" || equal_ignoring_case(name, "localhost");

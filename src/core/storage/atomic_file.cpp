@@ -29,7 +29,7 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
     }
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", random);
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+    return target.parent_path() / ('.' + target.filename().string() + '.' + suffix + ".tmp");
 }
 
 // Makes the rename itself durable. Best effort: some file systems refuse

@@ -32,7 +32,7 @@ TEST(BridgeReply, KeysComeOutInByteOrderWhateverTheInsertionOrder) {
 TEST(BridgeReply, PrinterBeforePrintersAndPrinterValuesSorted) {
     PrinterInfo printer;
     printer.name = "Bür\"o";
-    printer.displayName = "B";
+    printer.displayName = 'B';
     printer.options = {"80", "297", "1", "0", "0", "0", "0", "Portrait", "1"};
     BridgeReply reply;
     reply.set("printers", printer_list_to_value({printer}))

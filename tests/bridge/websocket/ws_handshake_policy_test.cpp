@@ -183,7 +183,9 @@ TEST(WsHandshake, RequestsNamingAnotherServerOrTwoHostsGet400) {
         SCOPED_TRACE(c.name);
         const std::string answer = raw_handshake(server.port(), c.headers, c.host, c.target);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << answer;
-        if (c.status == "400") EXPECT_NE(answer.find("Bad Request"), std::string::npos) << answer;
+        if (c.status == "400") {
+            EXPECT_NE(answer.find("Bad Request"), std::string::npos) << answer;
+        }
     }
     // A malformed request is refused before its Host is looked at: nothing is logged.
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("⛔"), std::string::npos);

@@ -48,7 +48,7 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
          kPrefix + "width must be a number"},
         {"width with a leading blank", [](PrinterInfo& p) { p.options.width = " 80"; },
          kPrefix + "width must be a number"},
-        {"width 0", [](PrinterInfo& p) { p.options.width = "0"; },
+        {"width 0", [](PrinterInfo& p) { p.options.width = '0'; },
          kPrefix + "width must be greater than 0"},
         {"width -0", [](PrinterInfo& p) { p.options.width = "-0"; },
          kPrefix + "width must be greater than 0"},
@@ -57,7 +57,7 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
         {"width 80.", [](PrinterInfo& p) { p.options.width = "80."; }, ""},
         {"width NaN", [](PrinterInfo& p) { p.options.width = "NaN"; }, ""},
         {"width inf", [](PrinterInfo& p) { p.options.width = "inf"; }, ""},
-        {"height 0", [](PrinterInfo& p) { p.options.height = "0"; },
+        {"height 0", [](PrinterInfo& p) { p.options.height = '0'; },
          kPrefix + "height must be greater than 0"},
         {"margin_top negative", [](PrinterInfo& p) { p.options.margin_top = "-1"; },
          kPrefix + "margin_top cannot be negative"},
@@ -69,7 +69,7 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
         {"margin_right -inf", [](PrinterInfo& p) { p.options.margin_right = "-inf"; },
          kPrefix + "margin_right cannot be negative"},
         {"zoom 0.1", [](PrinterInfo& p) { p.options.zoom = "0.1"; }, ""},
-        {"zoom 5", [](PrinterInfo& p) { p.options.zoom = "5"; }, ""},
+        {"zoom 5", [](PrinterInfo& p) { p.options.zoom = '5'; }, ""},
         {"zoom nan", [](PrinterInfo& p) { p.options.zoom = "nan"; }, ""},
         {"zoom 0.09", [](PrinterInfo& p) { p.options.zoom = "0.09"; },
          kPrefix + "zoom must be between 0.1 and 5"},
@@ -77,14 +77,14 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
          kPrefix + "zoom must be between 0.1 and 5"},
         {"zoom inf", [](PrinterInfo& p) { p.options.zoom = "inf"; },
          kPrefix + "zoom must be between 0.1 and 5"},
-        {"zoom 0", [](PrinterInfo& p) { p.options.zoom = "0"; },
+        {"zoom 0", [](PrinterInfo& p) { p.options.zoom = '0'; },
          kPrefix + "zoom must be greater than 0"},
         {"zoom text", [](PrinterInfo& p) { p.options.zoom = "big"; },
          kPrefix + "zoom must be a number"},
         {"copies +3", [](PrinterInfo& p) { p.options.copies = "+3"; }, ""},
         {"copies 003", [](PrinterInfo& p) { p.options.copies = "003"; }, ""},
         {"copies 100", [](PrinterInfo& p) { p.options.copies = "100"; }, ""},
-        {"copies 0", [](PrinterInfo& p) { p.options.copies = "0"; },
+        {"copies 0", [](PrinterInfo& p) { p.options.copies = '0'; },
          kPrefix + "copies must be between 1 and 100"},
         {"copies 101", [](PrinterInfo& p) { p.options.copies = "101"; },
          kPrefix + "copies must be between 1 and 100"},
@@ -124,20 +124,20 @@ TEST(ValidatePrinterConfig, TheFirstFailingCheckInOrderIsAnswered) {
     const std::pair<std::function<void(PrinterOptions&)>, std::string> fixes[] = {
         {[](PrinterOptions&) {}, "printer name is required"},
         {[](PrinterOptions&) {}, "width must be a number"},
-        {[](PrinterOptions& o) { o.width = "1"; }, "height must be a number"},
-        {[](PrinterOptions& o) { o.height = "1"; }, "margin_top must be a number"},
-        {[](PrinterOptions& o) { o.margin_top = "0"; }, "margin_bottom must be a number"},
-        {[](PrinterOptions& o) { o.margin_bottom = "0"; }, "margin_left must be a number"},
-        {[](PrinterOptions& o) { o.margin_left = "0"; }, "margin_right must be a number"},
-        {[](PrinterOptions& o) { o.margin_right = "0"; }, "zoom must be a number"},
-        {[](PrinterOptions& o) { o.zoom = "1"; }, "copies must be a positive integer"},
-        {[](PrinterOptions& o) { o.copies = "1"; }, "orientation must be Portrait or Landscape"},
+        {[](PrinterOptions& o) { o.width = '1'; }, "height must be a number"},
+        {[](PrinterOptions& o) { o.height = '1'; }, "margin_top must be a number"},
+        {[](PrinterOptions& o) { o.margin_top = '0'; }, "margin_bottom must be a number"},
+        {[](PrinterOptions& o) { o.margin_bottom = '0'; }, "margin_left must be a number"},
+        {[](PrinterOptions& o) { o.margin_left = '0'; }, "margin_right must be a number"},
+        {[](PrinterOptions& o) { o.margin_right = '0'; }, "zoom must be a number"},
+        {[](PrinterOptions& o) { o.zoom = '1'; }, "copies must be a positive integer"},
+        {[](PrinterOptions& o) { o.copies = '1'; }, "orientation must be Portrait or Landscape"},
     };
     PrinterInfo printer = everything_wrong;
     bool first = true;
     for (const auto& [fix, message] : fixes) {
         SCOPED_TRACE(message);
-        if (!first) printer.name = "P";
+        if (!first) printer.name = 'P';
         first = false;
         fix(printer.options);
         auto outcome = validate_printer_config(printer);
@@ -148,7 +148,7 @@ TEST(ValidatePrinterConfig, TheFirstFailingCheckInOrderIsAnswered) {
 
 TEST(ValidatePrinterConfig, WidthAndMarginBothWrongAnswersTheWidth) {
     PrinterInfo printer = valid_printer();
-    printer.options.width = "0";
+    printer.options.width = '0';
     printer.options.margin_left = "-1";
     EXPECT_EQ(validate_printer_config(printer).error(), kPrefix + "width must be greater than 0");
 }

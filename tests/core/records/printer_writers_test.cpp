@@ -113,7 +113,7 @@ TEST(PrinterRoundTrip, KeepsEveryValueAndDropsExtraKeys) {
 TEST(PrinterCopy, SharesNothingWithItsSource) {
     PrinterInfo source = discovered("A");
     PrinterInfo copy = source;
-    copy.options.copies = "5";
+    copy.options.copies = '5';
     copy.status = "busy";
     EXPECT_EQ(source.options.copies, "1");
     EXPECT_EQ(source.status, "");

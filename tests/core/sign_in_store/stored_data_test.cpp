@@ -64,7 +64,7 @@ TEST(StoredData, UnreadablePlaintextsGiveNothing) {
 }
 
 TEST(StoredData, WrittenTextReadsBack) {
-    for (const std::string token :
+    for (const std::string& token :
          {std::string(), std::string(5000, 'x'), std::string("\xE6\x97\xA5\xF0\x9F\x94\x91\"\\")}) {
         EXPECT_EQ(stored_data_from_json(stored_data_to_json({token})), StoredData{token});
     }

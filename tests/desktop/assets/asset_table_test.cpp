@@ -28,7 +28,7 @@ std::map<std::string, std::vector<std::uint8_t>> dist_files() {
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        files["/" + entry.path().lexically_relative(dist).generic_string()] =
+        files['/' + entry.path().lexically_relative(dist).generic_string()] =
             std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     return files;

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         Asset asset;
-        asset.path = "/" + it->path().lexically_relative(dist).generic_string();
+        asset.path = '/' + it->path().lexically_relative(dist).generic_string();
         if (!read_file(it->path().string(), asset.plain)) {
             std::fprintf(stderr, "embed_assets: cannot read %s\n", it->path().c_str());
             return 1;
