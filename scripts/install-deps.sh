@@ -37,6 +37,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Tests run the print system's tools on a German desktop (they must read the
+# same English lines): the locale has to exist, as on such a desktop.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE\.utf8'; then
+    echo "install-deps: generating the locale de_DE.UTF-8"
+    if grep -q '^# *de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        sed -i 's/^# *de_DE\.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    elif ! grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    fi
+    locale-gen >/dev/null
+fi
+
 # The web interface is built with Vite 7, which needs Node.js 20.19 or newer
 # (Debian 12's own nodejs is 18): it comes from the machine, not from apt.
 node_version=$(node --version 2>/dev/null || true)

@@ -105,9 +105,14 @@ CONF
 
     local first=""
     for queue in "$@"; do
-        lpadmin -h "$socket" -p "$queue" -E -v "cups-pdf:/$queue" -P "$folder/cups-pdf.ppd" \
+        # A device URI is ASCII: a queue name beyond it (Kassé_1) gets a backend
+        # name with each byte but letters, digits, "_", "." and "-" made "_"
+        # (cups-pdf:/Kass___1).
+        local backend_name
+        backend_name=$(printf '%s' "$queue" | LC_ALL=C sed 's/[^A-Za-z0-9_.-]/_/g')
+        lpadmin -h "$socket" -p "$queue" -E -v "cups-pdf:/$backend_name" -P "$folder/cups-pdf.ppd" \
             2>>"$logs/lpadmin.log"
-        cat > "$etc/cups-pdf-$queue.conf" <<CONF
+        cat > "$etc/cups-pdf-$backend_name.conf" <<CONF
 Out $pdf/$queue
 AnonDirName $pdf/$queue
 Spool $spool/cups-pdf

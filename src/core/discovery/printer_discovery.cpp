@@ -2,6 +2,7 @@
 
 #include "core/common/diagnostics.hpp"
 #include "core/common/utf8.hpp"
+#include "core/platform/platform_paths.hpp"
 #include "core/process/process_runner.hpp"
 #include "core/settings/settings.hpp"
 
@@ -50,6 +51,14 @@ Result<std::string> listing_of(const Result<process::Outcome>& outcome) {
     }
     return failure("lpstat -v exited with status " +
                    std::to_string(outcome->exit_status.value_or(-1)));
+}
+
+// The lines read above are the English ones: `lpstat` speaks the desktop's
+// language otherwise (LC_ALL, LC_MESSAGES or LANG), and gettext's LANGUAGE
+// list would override a locale set by LC_ALL alone.
+std::vector<process::EnvironmentChange> tool_locale() {
+    return {{"LC_ALL", std::string(platform::current_table().tool_locale)},
+            {"LANGUAGE", std::nullopt}};
 }
 
 }  // namespace
@@ -120,8 +129,8 @@ Result<std::vector<PrinterInfo>> list_printers() {
     const process::TimeLimit limit{settings::print_system_timeout(),
                                    settings::kPrintSystemTimeoutSetting};
     const auto outcomes = process::run_together({
-        {"lpstat", {"-v"}, streams, limit},
-        {"lpstat", {"-d"}, streams, limit},
+        {"lpstat", {"-v"}, streams, limit, tool_locale()},
+        {"lpstat", {"-d"}, streams, limit, tool_locale()},
     });
     // Other failures fold silently into the answer; a time-out is said on
     // standard error (never on standard output, which may carry frames), so

@@ -46,6 +46,7 @@ const PlatformTable& macos_table() {
             {"brave", "open", "-a", "Brave Browser"},
         }},
         .default_opener = "open",
+        .tool_locale = "en_US.UTF-8",  // macOS has no C.UTF-8
     };
     return table;
 }
@@ -77,6 +78,7 @@ const PlatformTable& linux_table() {
             {"brave", "brave-browser", "", ""},
         }},
         .default_opener = "xdg-open",
+        .tool_locale = "C.UTF-8",
     };
     return table;
 }

@@ -62,6 +62,9 @@ struct PlatformTable {
     std::array<ProfileRoot, 4> profile_roots;
     std::array<BrowserLauncher, 4> browsers;
     std::string_view default_opener;  // opens a URL with the default browser
+    // The locale the print system's tools run in when their output is read:
+    // English lines whatever the desktop's language, UTF-8 queue names intact.
+    std::string_view tool_locale;
 };
 
 const PlatformTable& macos_table();

@@ -36,6 +36,23 @@ Result<Pipe> make_pipe() {
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
+// This process's environment with `changes` applied, as "NAME=value" entries.
+std::vector<std::string> with_changes(const std::vector<EnvironmentChange>& changes) {
+    std::vector<std::string> entries;
+    if (changes.empty()) return entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(changes.begin(), changes.end(),
+                                          [&](const auto& change) { return change.name == name; });
+        if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& change : changes) {
+        if (change.value) entries.push_back(change.name + "=" + *change.value);
+    }
+    return entries;
+}
+
 // The spawn attributes and file actions, released together.
 class SpawnSetup {
   public:
@@ -71,7 +88,8 @@ class SpawnSetup {
         posix_spawn_file_actions_adddup2(&actions_, source, target);
     }
 
-    Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments) {
+    Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::vector<EnvironmentChange>& environment = {}) {
         std::vector<char*> argv;
         argv.reserve(arguments.size() + 2);
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -81,9 +99,16 @@ class SpawnSetup {
         // and nothing else, whatever a library left without close-on-exec (a
         // listening socket held by a converter would keep the port taken).
         posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+        const auto changed = with_changes(environment);
+        std::vector<char*> envp;
+        if (!environment.empty()) {
+            envp.reserve(changed.size() + 1);
+            for (const auto& entry : changed) envp.push_back(const_cast<char*>(entry.c_str()));
+            envp.push_back(nullptr);
+        }
         pid_t pid = 0;
-        const int error =
-            ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);
+        const int error = ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_,
+                                         argv.data(), environment.empty() ? environ : envp.data());
         if (error != 0) return failure(os_error_text(error));
         return pid;
     }
@@ -158,7 +183,7 @@ Result<Started> start(const Command& command) {
         return failure(ok.error());
 
     const auto began = Clock::now();
-    auto pid = setup.spawn(command.program, command.arguments);
+    auto pid = setup.spawn(command.program, command.arguments, command.environment);
     if (!pid) return failure(pid.error());
     started.pid = *pid;
     started.output.write_end.reset();
@@ -171,10 +196,36 @@ Result<Started> start(const Command& command) {
 
 constexpr int kExitCheckIntervalMs = 20;
 
+// Where one captured stream goes: the first `limit` bytes into `text`, the
+// rest counted as cut.
+struct Sink {
+    std::string* text = nullptr;
+    std::size_t limit = 0;
+    bool cut = false;
+
+    void keep(const char* bytes, std::size_t count) {
+        const std::size_t room = limit - std::min(limit, text->size());
+        text->append(bytes, std::min(room, count));
+        if (count > room) cut = true;
+    }
+    // A cut head ends at its last line feed, so that only whole lines are kept.
+    void finish() {
+        if (!cut) return;
+        const std::size_t line_end = text->rfind('\n');
+        if (line_end != std::string::npos) text->resize(line_end + 1);
+    }
+};
+
+// The output and error sinks of one child.
+struct Sinks {
+    Sink output;
+    Sink error;
+};
+
 // Reads every child's pipes without letting any fill up and waits until each
 // child has ended or passed its deadline (then it is stopped). `sinks[i]`
-// collects child i's output and error.
-void wait_all(std::vector<Started*>& children, std::vector<Outcome*>& sinks) {
+// keeps the heads of child i's output and error.
+void wait_all(std::vector<Started*>& children, std::vector<Sinks>& sinks) {
     char buffer[65536];
     for (;;) {
         const auto now = Clock::now();
@@ -233,9 +284,9 @@ void wait_all(std::vector<Started*>& children, std::vector<Outcome*>& sinks) {
             if (!pipe.read_end.is_open()) continue;
             const ssize_t count = ::read(fds[f].fd, buffer, sizeof buffer);
             if (count > 0) {
-                std::string& sink =
-                    which == 0 ? sinks[owners[f].first]->output : sinks[owners[f].first]->error;
-                sink.append(buffer, static_cast<size_t>(count));
+                Sinks& child_sinks = sinks[owners[f].first];
+                (which == 0 ? child_sinks.output : child_sinks.error)
+                    .keep(buffer, static_cast<size_t>(count));
             } else if (count == 0 || errno != EINTR) {
                 pipe.read_end.reset();
             }
@@ -269,8 +320,10 @@ std::string timed_out_text(std::string_view program, const TimeLimit& limit) {
 }
 
 Result<Outcome> run(const std::string& program, const std::vector<std::string>& arguments,
-                    const Streams& streams, const std::optional<TimeLimit>& time_limit) {
-    return std::move(run_together({Command{program, arguments, streams, time_limit}}).front());
+                    const Streams& streams, const std::optional<TimeLimit>& time_limit,
+                    const std::vector<EnvironmentChange>& environment) {
+    return std::move(
+        run_together({Command{program, arguments, streams, time_limit, environment}}).front());
 }
 
 std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands) {
@@ -281,13 +334,19 @@ std::vector<Result<Outcome>> run_together(const std::vector<Command>& commands) 
     // Every child's output is read at once, so none waits on a full pipe.
     std::vector<Outcome> outcomes(commands.size());
     std::vector<Started*> running;
-    std::vector<Outcome*> sinks;
+    std::vector<Sinks> sinks;
     for (size_t i = 0; i < started.size(); ++i) {
         if (!started[i]) continue;
         running.push_back(&*started[i]);
-        sinks.push_back(&outcomes[i]);
+        const Streams& streams = commands[i].streams;
+        sinks.push_back({{&outcomes[i].output, streams.output_limit},
+                         {&outcomes[i].error, streams.error_limit}});
     }
     wait_all(running, sinks);
+    for (Sinks& child : sinks) {
+        child.output.finish();
+        child.error.finish();
+    }
 
     std::vector<Result<Outcome>> results;
     results.reserve(commands.size());

@@ -513,19 +513,18 @@ TEST_F(PrintHtmlTest, ConverterPastItsTimeLimitIsKilledWithItsChildren) {
 }
 
 // A stopped scheduler never answers `lp`: the run is killed at its time limit.
-// (The converter asks the scheduler too, so it stops the scheduler only once
-// it has written the PDF.)
+// The converter does not ask the scheduler, so the scheduler is stopped first.
 TEST_F(PrintHtmlTest, LpPastItsTimeLimitIsKilledWithItsChildren) {
     const auto& scheduler = start_scheduler({"A"});
     const int cupsd = scheduler.pid();
     ASSERT_GT(cupsd, 0);
-    install_converter("#!/bin/sh\n/usr/bin/wkhtmltopdf \"$@\" || exit 1\nkill -STOP " +
-                      std::to_string(cupsd) + "\n");
+    install_converter(test::kRealConverterScript);
     test::NotedProcesses noted(root_ / "noted");
     noted.wrap(root_ / "lp-bin" / "lp", "/usr/bin/lp");
     test::ScopedEnv path("PATH", (root_ / "lp-bin").string() + ":" + std::getenv("PATH"));
     test::ScopedEnv limit("KORVU_PRINT_SYSTEM_TIMEOUT_MS", "1500");
 
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
     const auto began = std::chrono::steady_clock::now();
     auto printed = print_html_to_printers(app_, request("<p>x</p>", {target("A")}));
     const auto took = std::chrono::steady_clock::now() - began;

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/child_descriptors.hpp"
 #include "support/noted_processes.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu::process {
@@ -34,11 +38,98 @@ TEST(ProcessRunner, ArgumentsAreNotInterpretedByAShell) {
 }
 
 TEST(ProcessRunner, LargeOutputOnBothStreamsDoesNotDeadlock) {
+    const Streams keep_all{Stream::Null, Stream::Capture, Stream::Capture, 1000000, 1000000};
     auto outcome =
-        run("sh", {"-c", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2"}, kCaptureBoth);
+        run("sh", {"-c", "head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2"}, keep_all);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->output.size(), 1000000u);
     EXPECT_EQ(outcome->error.size(), 1000000u);
+}
+
+// Only a head of each stream is kept, in whole lines where there are any; the
+// rest is read to the end, so the program finishes writing and its exit status
+// is what it said.
+TEST(ProcessRunner, KeepsAHeadOfEachStreamAndDrainsTheRest) {
+    struct Case {
+        const char* what;
+        std::string script;  // exits 7 once it has written everything
+        Streams streams;
+        std::string output;
+        std::string error;
+    };
+    const std::string line = "device for Q: cups-pdf:/Q\n";  // 26 bytes
+    const std::string fifty_mib = "yes 'device for Q: cups-pdf:/Q' | head -c 52428800";
+    std::string error_head;
+    while (error_head.size() + line.size() <= kErrorTextLimit) error_head += line;
+    const std::vector<Case> cases = {
+        {"50 MiB of error text: the whole lines within the error limit",
+         fifty_mib + " >&2; printf ok",
+         kCaptureBoth,
+         "ok",
+         error_head},
+        {"50 MiB of output under a small limit: two whole lines",
+         fifty_mib,
+         {Stream::Null, Stream::Capture, Stream::Capture, 60, 60},
+         line + line,
+         ""},
+        {"one long line: the limit's worth of it",
+         "head -c 100000 /dev/zero | tr '\\0' x",
+         {Stream::Null, Stream::Capture, Stream::Capture, 1000, 1000},
+         std::string(1000, 'x'),
+         ""},
+        {"within the limits: everything, up to the last byte",
+         "printf 'a\\nb'; printf 'c\\nd' >&2",
+         {Stream::Null, Stream::Capture, Stream::Capture, 3, 3},
+         "a\nb",
+         "c\nd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto outcome = run("sh", {"-c", c.script + "; exit 7"}, c.streams);
+        ASSERT_TRUE(outcome) << outcome.error();
+        EXPECT_EQ(outcome->exit_status, 7);
+        EXPECT_TRUE(outcome->output == c.output) << outcome->output.size() << " bytes";
+        EXPECT_TRUE(outcome->error == c.error) << outcome->error.size() << " bytes";
+    }
+}
+
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A listing that never ends (gigabytes a second) is read and dropped until
+// its time limit stops it; the runner's memory stays where it was.
+TEST(ProcessRunner, AnEndlessWriterIsDrainedUntilItsTimeLimitInBoundedMemory) {
+    const long before = peak_resident_kib();
+    auto outcome = run("yes", {"device for Q: cups-pdf:/Q"}, kCaptureBoth,
+                       TimeLimit{std::chrono::milliseconds(1500), "KORVU_SOME_TIMEOUT_MS"});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "yes timed out after 1500 ms (KORVU_SOME_TIMEOUT_MS)");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak_resident_kib() - before, 16 * 1024 + kOutputLimit / 1024);
+}
+
+TEST(ProcessRunner, EnvironmentChangesSetAndRemoveVariables) {
+    test::ScopedEnv kept("KORVU_TEST_KEPT", "kept");
+    test::ScopedEnv removed("KORVU_TEST_REMOVED", "there");
+    test::ScopedEnv replaced("KORVU_TEST_REPLACED", "old");
+    const std::string script =
+        "printf '%s|%s|%s|%s' \"$KORVU_TEST_KEPT\" \"${KORVU_TEST_REMOVED-unset}\" "
+        "\"$KORVU_TEST_REPLACED\" \"$KORVU_TEST_ADDED\"";
+    auto outcome = run("sh", {"-c", script}, kCaptureBoth, {},
+                       {{"KORVU_TEST_REMOVED", std::nullopt},
+                        {"KORVU_TEST_REPLACED", "new"},
+                        {"KORVU_TEST_ADDED", "added=with equals"}});
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->output, "kept|unset|new|added=with equals");
+    // Without changes the environment is inherited whole.
+    auto plain = run("sh", {"-c", script}, kCaptureBoth);
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->output, "kept|there|old|");
 }
 
 TEST(ProcessRunner, ReportsASignal) {
