@@ -13,12 +13,16 @@
 #include "bridge/native_messaging/frame_limits.hpp"
 #include "bridge/native_messaging/native_message_writer.hpp"
 #include "bridge/records/bridge_request.hpp"
+#include "core/common/memory_return.hpp"
 #include "core/common/utf8.hpp"
 
 namespace korvu::bridge {
 
 void native_messaging_loop(const AppHandle& app) {
     const BridgeCommands commands(app, Transport::NativeMessaging);
+    // Frames of up to 64 MiB pass through; their memory goes back to the
+    // system once they are answered.
+    return_large_blocks_when_freed();
     for (;;) {
         std::array<char, kFrameLengthBytes> header;
         if (read_exactly(STDIN_FILENO, header) != ReadEnd::Complete) return;

@@ -10,6 +10,7 @@
 #include "bridge/websocket/ws_handshake.hpp"
 #include "bridge/websocket/ws_server_shared.hpp"
 #include "core/common/diagnostics.hpp"
+#include "core/common/memory_return.hpp"
 #include "core/common/os_error.hpp"
 #include "core/settings/settings.hpp"
 
@@ -81,6 +82,9 @@ std::string WsServer::address_text() const {
 }
 
 void WsServer::run() {
+    // Messages of up to 64 MiB pass through the I/O, command and print
+    // threads; their memory goes back to the system once they are answered.
+    return_large_blocks_when_freed();
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < contexts_.size(); ++i) {
         try {
