@@ -32,8 +32,13 @@ Result<QSystemTrayIcon*> build_tray_icon(const QImage& icon, const std::vector<M
 }
 
 void set_tray_menu_texts(QSystemTrayIcon& tray, const std::vector<MenuItem>& items) {
-    if (tray.contextMenu() == nullptr) return;
-    for (QAction* action : tray.contextMenu()->actions()) {
+    QMenu* menu = tray.contextMenu();
+    if (menu == nullptr || items.empty()) return;
+    // Arabic texts read from the right.
+    menu->setLayoutDirection(QString::fromStdString(items.front().text).isRightToLeft()
+                                 ? Qt::RightToLeft
+                                 : Qt::LeftToRight);
+    for (QAction* action : menu->actions()) {
         for (const MenuItem& item : items) {
             if (action->objectName().toStdString() == item.id) {
                 action->setText(QString::fromStdString(item.text));

@@ -27,7 +27,8 @@ Result<QSystemTrayIcon*> build_tray_icon(const QImage& icon, const std::vector<M
                                          std::function<void(const std::string&)> on_choice,
                                          QObject* owner);
 
-// Gives each item of `tray`'s menu the text of the item of `items` with its id.
+// Gives each item of `tray`'s menu the text of the item of `items` with its
+// id; the menu reads from the right when the first text does (Arabic).
 void set_tray_menu_texts(QSystemTrayIcon& tray, const std::vector<MenuItem>& items);
 
 }  // namespace korvu::desktop

@@ -87,6 +87,10 @@ void MainWindow::show_edit_menu(const QPoint& position) {
     };
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    // Arabic texts read from the right.
+    menu->setLayoutDirection(QString::fromStdString(texts_.menu_cut).isRightToLeft()
+                                 ? Qt::RightToLeft
+                                 : Qt::LeftToRight);
     for (const auto& [action, flag, text] : rows) {
         QAction* item = menu->addAction(QString::fromStdString(text));
         item->setEnabled(request->editFlags().testFlag(flag));
