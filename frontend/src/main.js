@@ -9,7 +9,7 @@ import 'vuetify/styles/core'
 import './theme/styles.css'
 import { createComponentLibrary } from './theme/index.js'
 import { createCatalogue, startLocale } from './i18n/index.js'
-import { appSettings, invoke, listen, open } from './native/index.js'
+import { appSettings, invoke, listen, open, setDesktopTexts } from './native/index.js'
 import { createInterfaceState } from './composables/index.js'
 import App from './App.vue'
 
@@ -33,6 +33,7 @@ const state = createInterfaceState({
     catalogue.global.locale.value = language
   },
   root: document.documentElement,
+  setDesktopTexts,
 })
 
 const app = createApp(App).use(library).use(catalogue)

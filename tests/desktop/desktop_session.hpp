@@ -2,9 +2,10 @@
 
 // A private desktop for tests of the tray application: an X server (Xvfb) with
 // a grey desktop background, a compositing manager (xcompmgr, so the
-// transparent window shows the desktop through), a tray host (trayer), a session bus (dbus-daemon)
-// and a monitor of that bus (dbus-monitor) that sees every notification call. Every process is
-// started here and ended by its pid when the object goes.
+// transparent window shows the desktop through), a tray host (trayer; left out on request and
+// started later, as on a desktop without a tray or with one that comes up late), a session bus
+// (dbus-daemon) and a monitor of that bus (dbus-monitor) that sees every notification call.
+// Every process is started here and ended by its pid when the object goes.
 
 #include <chrono>
 #include <functional>
@@ -28,7 +29,7 @@ struct WindowBox {
 
 class DesktopSession {
   public:
-    DesktopSession()
+    explicit DesktopSession(bool with_tray_host = true)
         : xvfb_(ChildOptions{.program = "/usr/bin/Xvfb",
                              .arguments = {"-displayfd", "1", "-screen", "0", "1920x1080x24",
                                            "-nolisten", "tcp"}}) {
@@ -57,11 +58,16 @@ class DesktopSession {
             .program = "/usr/bin/dbus-monitor",
             .arguments = {"--address", bus_address_,
                           "interface='org.freedesktop.Notifications',member='Notify'"}});
+        if (with_tray_host) start_tray_host();
+    }
+
+    // Starts the tray host (once); it owns the system tray selection when this returns.
+    void start_tray_host() {
+        if (tray_) return;
         tray_.emplace(ChildOptions{.program = "/usr/bin/trayer",
                                    .arguments = {"--edge", "top", "--align", "right", "--widthtype",
                                                  "request", "--height", "24"},
                                    .environment = {{"DISPLAY", display_}}});
-        // The tray host owns the system tray selection once it is up.
         wait_for([&] { return !find_windows("^panel$").empty(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }

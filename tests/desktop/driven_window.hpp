@@ -128,6 +128,18 @@ class DrivenWindow {
     std::unique_ptr<DevToolsPage> page_;
 };
 
+// Signs `user` in through the page: the shell keeps the token
+// ("token-state"), the page the user, and a reload of the page starts it
+// signed in (with a channel client of its own again, see command()).
+inline void sign_in_through_the_page(DrivenWindow& window, const nlohmann::json& user) {
+    ASSERT_EQ(window.command("store_auth_data", R"({"laravelToken":"token-state"})"),
+              nlohmann::json({{"ok", true}, {"value", nullptr}}));
+    ASSERT_EQ(window.evaluate("localStorage.setItem('korvuUser', " +
+                              nlohmann::json(user.dump()).dump() + "); location.reload(); true"),
+              true);
+    ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
+}
+
 // Keeps the application's window (1000x700 on `desktop`) as a picture in the
 // artefacts folder.
 inline void keep_window_picture(const DesktopSession& desktop, const std::string& name) {

@@ -63,7 +63,9 @@ class EndToEndWorld {
         : EndToEndWorld(Options{
               .service_config = service_config, .browser = Browser::StandIn, .environment = {}}) {}
 
-    explicit EndToEndWorld(Options world) : options_(std::move(world)) {
+    // `tray_host`: whether the desktop has a tray host from the start (see DesktopSession).
+    explicit EndToEndWorld(Options world, bool tray_host = true)
+        : desktop(tray_host), options_(std::move(world)) {
         // The converter: the system's wkhtmltopdf behind a script large enough
         // for the setup to keep it as an installed copy.
         const fs::path converter = platform::converter_path(home_.path() / ".local/share");

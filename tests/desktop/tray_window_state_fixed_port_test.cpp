@@ -40,17 +40,6 @@ json quiet_service() {
     return json{{"login", json::array()}};
 }
 
-// Signs in through the page: the shell keeps the token, the page the user,
-// and a reload of the page starts it signed in.
-void sign_in_through_the_page(DrivenWindow& window) {
-    ASSERT_EQ(window.command("store_auth_data", R"({"laravelToken":"token-state"})"),
-              json({{"ok", true}, {"value", nullptr}}));
-    ASSERT_EQ(window.evaluate("localStorage.setItem('korvuUser', " + json(kUser.dump()).dump() +
-                              "); location.reload(); true"),
-              true);
-    ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
-}
-
 // The look of the page at the moment: language and theme.
 struct Look {
     bool arabic;
@@ -109,7 +98,7 @@ TEST(TrayWindowState, StoredStateSurvivesQuitSigtermAndSigint) {
     {
         DrivenWindow first(world);
         ASSERT_TRUE(first.driven()) << first.errors();
-        sign_in_through_the_page(first);
+        test::sign_in_through_the_page(first, kUser);
         switch_look(first, endings[0].look);
         endings[0].end(first);
         const test::ChildExit exit = first.process().wait(30s);
@@ -226,7 +215,7 @@ TEST(TrayWindowState, AHungSchedulerHoldsNeitherThePageNorTheTrayMenu) {
     EndToEndWorld world(quiet_service());
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
-    sign_in_through_the_page(window);
+    test::sign_in_through_the_page(window, kUser);
 
     const pid_t scheduler = world.cups.pid();
     ASSERT_GT(scheduler, 0);

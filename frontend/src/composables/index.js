@@ -16,6 +16,7 @@ import { createTestPrint } from './useTestPrint.js'
 //   getRandomValues, now         the random source and the clock
 //   locale, translate, setCatalogueLocale   the catalogue's language and texts
 //   root                         the document's root element
+//   setDesktopTexts              the shell's own texts (native/index.js)
 //   log                          the console
 // The page provides each concern under its name; a component takes it with
 // the concern's use function (useSignIn() and so on).

@@ -150,6 +150,22 @@ export const en = {
   common: {
     logout: 'Sign out',
   },
+  // The texts the desktop shows by itself (the close notification, the
+  // fields' edit menu, the tray menu and tooltip), handed to it by the look.
+  // The tooltips keep their {address} and {reason} for the desktop to fill in.
+  desktop: {
+    notification_title: 'Korvu Print',
+    notification_body: 'App is now running in the system tray.',
+    menu_cut: 'Cut',
+    menu_copy: 'Copy',
+    menu_paste: 'Paste',
+    menu_select_all: 'Select all',
+    tray_open: 'Open App',
+    tray_settings: 'Settings',
+    tray_quit: 'Quit',
+    tray_tooltip_serving: "Korvu Print: the bridge is serving on {'{'}address{'}'}",
+    tray_tooltip_not_serving: "Korvu Print: the bridge is not serving ({'{'}reason{'}'})",
+  },
 }
 
 export const ar = {
@@ -297,6 +313,20 @@ export const ar = {
   },
   common: {
     logout: 'تسجيل الخروج',
+  },
+  // The address and the reason are isolated left to right inside the Arabic.
+  desktop: {
+    notification_title: 'كورفو برنت',
+    notification_body: 'يعمل التطبيق الآن في علبة النظام.',
+    menu_cut: 'قص',
+    menu_copy: 'نسخ',
+    menu_paste: 'لصق',
+    menu_select_all: 'تحديد الكل',
+    tray_open: 'فتح التطبيق',
+    tray_settings: 'الإعدادات',
+    tray_quit: 'إنهاء',
+    tray_tooltip_serving: "كورفو برنت: الجسر يعمل على \u2066{'{'}address{'}'}\u2069",
+    tray_tooltip_not_serving: "كورفو برنت: الجسر لا يعمل (\u2066{'{'}reason{'}'}\u2069)",
   },
 }
 

@@ -13,6 +13,12 @@
 //                                   -> Promise
 //   open(path, withProgram)         -> Promise: asks the shell's address opener to
 //                                      open `path` (optionally with a named program)
+//   setDesktopTexts(texts)          -> Promise: hands the shell the texts it shows
+//                                      by itself, in the interface's language:
+//                                      { notificationTitle, notificationBody,
+//                                        menuCut, menuCopy, menuPaste, menuSelectAll,
+//                                        trayOpen, traySettings, trayQuit,
+//                                        trayTooltipServing, trayTooltipNotServing }
 //   appSettings                     -> the read-only settings object the shell
 //                                      injects before the page's scripts run:
 //                                      { accountServiceUrl, googleClientId,
@@ -122,6 +128,10 @@ export const currentWindow = {
 
 export function open(path, withProgram) {
   return builtin('shell:open', withProgram == null ? { path } : { path, with: withProgram })
+}
+
+export function setDesktopTexts(texts) {
+  return connect().then((native) => native.setDesktopTexts(JSON.stringify(texts ?? {})))
 }
 
 export const appSettings = Object.freeze({ ...(globalThis.__KORVU_SETTINGS__ ?? {}) })

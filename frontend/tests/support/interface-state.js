@@ -60,6 +60,7 @@ export function setUp({ answers = {}, login = null, storage = {}, locale = 'en',
   const requests = []
   const opened = []
   const logged = []
+  const desktopTexts = []
   const store = memoryStorage(storage)
   const catalogue = createCatalogue(locale)
   const root = {
@@ -134,6 +135,7 @@ export function setUp({ answers = {}, login = null, storage = {}, locale = 'en',
       catalogue.global.locale.value = language
     },
     root,
+    setDesktopTexts: async (texts) => desktopTexts.push(texts),
     log: { log: (...line) => logged.push(line), error: (...line) => logged.push(line) },
   })
 
@@ -152,6 +154,7 @@ export function setUp({ answers = {}, login = null, storage = {}, locale = 'en',
     requests,
     opened,
     logged,
+    desktopTexts,
     store,
     root,
     emit,

@@ -30,10 +30,11 @@ describe('message catalogue', () => {
   it('holds the same keys in English and Arabic, each with a text', () => {
     const english = flatten(messages.en)
     const arabic = flatten(messages.ar)
-    // The screens' own 88 keys, beside the blocks of the dashboard's state texts
-    // and of the sign-in's failure sentences.
+    // The screens' own 88 keys, beside the blocks of the dashboard's state texts,
+    // of the sign-in's failure sentences and of the desktop's own texts.
     const stateTexts = english.filter(([key]) => key.startsWith('dashboard.states.'))
-    expect(english.length - stateTexts.length).toBe(88 + SIGN_IN_FAILURE_KEYS.length)
+    const desktopTexts = english.filter(([key]) => key.startsWith('desktop.'))
+    expect(english.length - stateTexts.length - desktopTexts.length).toBe(88 + SIGN_IN_FAILURE_KEYS.length)
     for (const key of SIGN_IN_FAILURE_KEYS) expect(english.map(([name]) => name)).toContain(key)
     expect(arabic.map(([key]) => key).sort()).toEqual(english.map(([key]) => key).sort())
     for (const [, text] of [...english, ...arabic]) {
@@ -69,7 +70,7 @@ describe('message catalogue', () => {
     for (const language of ['en', 'ar']) {
       const { global } = createCatalogue(language)
       for (const [key, text] of flatten(messages[language])) {
-        if (/\{\w+\}/.test(text)) continue  // texts with a named value
+        if (/\{\w+\}|\{'/.test(text)) continue  // texts with a named value or a literal brace
         expect(global.t(key), key).toBe(text)
       }
     }

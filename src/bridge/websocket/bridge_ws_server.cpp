@@ -84,14 +84,16 @@ WsMessageHandler bridge_message_handler(const AppHandle& app) {
 }
 
 void run_bridge_ws_server(const AppHandle& app, const boost::asio::ip::tcp::endpoint& endpoint,
-                          WsServerOptions options) {
+                          WsServerOptions options, const ServeStateSink& on_state) {
     WsServer server(endpoint, bridge_message_handler(app), std::move(options));
     if (Status bound = server.bind(); !bound) {
         log_error_line("❌ FATAL: WebSocket server failed to bind to " + endpoint_text(endpoint) +
                        ": " + bound.error());
+        if (on_state) on_state({.serving = false, .address = {}, .reason = bound.error()});
         return;
     }
     log_line("🚀 WebSocket server successfully listening on ws://" + server.address_text());
+    if (on_state) on_state({.serving = true, .address = server.address_text(), .reason = {}});
     server.run();
 }
 

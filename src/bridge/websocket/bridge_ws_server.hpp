@@ -1,6 +1,8 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <functional>
+#include <string>
 
 #include "bridge/websocket/ws_message_handler.hpp"
 #include "bridge/websocket/ws_server.hpp"
@@ -22,12 +24,24 @@ boost::asio::ip::tcp::endpoint bridge_ws_endpoint();
 // comes back as a job for a command thread that reads and answers it.
 WsMessageHandler bridge_message_handler(const AppHandle& app);
 
+// Whether the server serves: listening on `address` ("127.0.0.1:48922"), or
+// not serving because the bind failed for `reason` (the bind's error text).
+struct ServeState {
+    bool serving = false;
+    std::string address;
+    std::string reason;
+};
+
+// Told the server's ServeState once, on the server's own thread, right after
+// the bind; whoever shows it passes it on to its own thread.
+using ServeStateSink = std::function<void(const ServeState&)>;
+
 // Runs the bridge's WebSocket server on `endpoint` on the calling thread,
 // answering with bridge_message_handler. Returns only when the bind fails,
 // after writing the FATAL line to standard error; otherwise it serves for the
-// life of the process.
+// life of the process. `on_state`, when given, is told how the bind went.
 void run_bridge_ws_server(const AppHandle& app,
                           const boost::asio::ip::tcp::endpoint& endpoint = bridge_ws_endpoint(),
-                          WsServerOptions options = {});
+                          WsServerOptions options = {}, const ServeStateSink& on_state = {});
 
 }  // namespace korvu::bridge

@@ -92,6 +92,19 @@ void DesktopApplication::create_main_window() {
             Qt::QueuedConnection);
     });
     bridge_->set_app_handle(handle_);
+    bridge_->set_texts_sink([this](const std::string& texts_json) { take_page_texts(texts_json); });
+    window_->set_texts(texts_);
+}
+
+void DesktopApplication::take_page_texts(const std::string& texts_json) {
+    texts_ = with_page_texts(texts_, texts_json);
+    if (window_) window_->set_texts(texts_);
+    for (const auto& watcher : text_watchers_) watcher(texts_);
+}
+
+void DesktopApplication::watch_texts(std::function<void(const DesktopTexts&)> watcher) {
+    watcher(texts_);
+    text_watchers_.push_back(std::move(watcher));
 }
 
 void DesktopApplication::start() {

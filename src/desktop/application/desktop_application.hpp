@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app/app_handle.hpp"
 #include "core/common/result.hpp"
+#include "desktop/application/desktop_texts.hpp"
 #include "desktop/context/app_context.hpp"
 #include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/window/main_window.hpp"
@@ -28,8 +30,9 @@ using SetupHook = std::function<Status(DesktopApplication&)>;
 // The application object of tray mode: built from the context with its managed
 // state, it creates the window of the context, serves its pages from the asset
 // table, runs the setup hook once, routes calls of the page to the command
-// table or the built-in operations, and sends the application's events to the
-// page. A QApplication must exist; main thread only, except that the
+// table or the built-in operations, sends the application's events to the
+// page, and keeps the texts the desktop shows by itself as the page hands them
+// over (the window's and the tray's). A QApplication must exist; main thread only, except that the
 // application handle's events may be sent from any thread.
 class DesktopApplication {
   public:
@@ -62,8 +65,14 @@ class DesktopApplication {
     // Keeps a tray icon (or any other object) for the life of the application.
     QObject* owner() { return &owner_; }
 
+    // The desktop's own texts as the page last handed them (English until then).
+    const DesktopTexts& texts() const { return texts_; }
+    // Calls `watcher` with the texts now and again at every change.
+    void watch_texts(std::function<void(const DesktopTexts&)> watcher);
+
   private:
     void create_main_window();
+    void take_page_texts(const std::string& texts_json);
 
     const AppContext& context_;
     std::shared_ptr<AppState> state_;
@@ -75,6 +84,8 @@ class DesktopApplication {
     QPointer<MainWindow> window_;
     WebBridge* bridge_ = nullptr;
     QWebChannel* channel_ = nullptr;
+    DesktopTexts texts_;
+    std::vector<std::function<void(const DesktopTexts&)>> text_watchers_;
 };
 
 // The image of the context's default window icon; a null image when it has none.

@@ -71,4 +71,9 @@ void WebBridge::call(int id, const QString& kind, const QString& name,
                           std::move(respond));
 }
 
+void WebBridge::setDesktopTexts(const QString& texts_json) {
+    if (!is_app_page(page_url()) || !texts_sink_) return;
+    texts_sink_(texts_json.toStdString());
+}
+
 }  // namespace korvu::desktop

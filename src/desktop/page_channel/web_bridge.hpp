@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ struct CommandDispatcher {
 // The object a window's pages reach over the web channel, published as
 // "korvu". A page calls call(); every call is answered exactly once by the
 // signal answered(), on the main thread, in the order the answers are ready.
-// Events of the application reach the page as eventEmitted().
+// Events of the application reach the page as eventEmitted(). The page hands
+// the texts the desktop shows by itself with setDesktopTexts().
 class WebBridge : public QObject {
     Q_OBJECT
 
@@ -46,6 +48,10 @@ class WebBridge : public QObject {
 
     // Set once the application handle exists (it carries this bridge's event sink).
     void set_app_handle(AppHandle app) { app_ = std::move(app); }
+    // Where the page's desktop texts go (as the JSON the page wrote).
+    void set_texts_sink(std::function<void(const std::string& texts_json)> sink) {
+        texts_sink_ = std::move(sink);
+    }
 
     // Sends one event to the window's page, when it is one of the application's
     // own pages. Main thread only.
@@ -57,6 +63,11 @@ class WebBridge : public QObject {
     // the page's argument object, handed on as the page wrote it.
     Q_INVOKABLE void call(int id, const QString& kind, const QString& name,
                           const QString& arguments_json);
+
+    // The desktop's own texts in the interface's language (an object as
+    // DesktopTexts describes), handed to the texts sink; only the
+    // application's own pages are heard.
+    Q_INVOKABLE void setDesktopTexts(const QString& texts_json);
 
   Q_SIGNALS:
     void answered(int id, bool success, const QString& value_json);
@@ -72,6 +83,7 @@ class WebBridge : public QObject {
     const AppContext& context_;
     const CommandDispatcher& commands_;
     AppHandle app_;
+    std::function<void(const std::string&)> texts_sink_;
 };
 
 }  // namespace korvu::desktop

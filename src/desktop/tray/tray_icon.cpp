@@ -12,9 +12,6 @@ Result<QSystemTrayIcon*> build_tray_icon(const QImage& icon, const std::vector<M
                                          std::function<void(const std::string&)> on_choice,
                                          QObject* owner) {
     if (icon.isNull()) return failure("failed to build the tray icon: the icon is empty");
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        return failure("failed to build the tray icon: the desktop has no system tray");
-    }
     auto* tray = new QSystemTrayIcon(QIcon(QPixmap::fromImage(icon)), owner);
     auto* menu = new QMenu();
     QObject::connect(tray, &QObject::destroyed, menu, &QObject::deleteLater);
@@ -32,6 +29,22 @@ Result<QSystemTrayIcon*> build_tray_icon(const QImage& icon, const std::vector<M
                      });
     tray->show();
     return tray;
+}
+
+void set_tray_menu_texts(QSystemTrayIcon& tray, const std::vector<MenuItem>& items) {
+    QMenu* menu = tray.contextMenu();
+    if (menu == nullptr || items.empty()) return;
+    // Arabic texts read from the right.
+    menu->setLayoutDirection(QString::fromStdString(items.front().text).isRightToLeft()
+                                 ? Qt::RightToLeft
+                                 : Qt::LeftToRight);
+    for (QAction* action : menu->actions()) {
+        for (const MenuItem& item : items) {
+            if (action->objectName().toStdString() == item.id) {
+                action->setText(QString::fromStdString(item.text));
+            }
+        }
+    }
 }
 
 }  // namespace korvu::desktop

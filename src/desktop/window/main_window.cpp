@@ -4,22 +4,20 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWheelEvent>
 #include <QWindow>
+#include <tuple>
 #include <utility>
 
 #include "desktop/window/notifications.hpp"
 
 namespace korvu::desktop {
 namespace {
-
-// The notification shown each time the window is closed.
-constexpr const char* kCloseNotificationTitle = "Korvu Print";
-constexpr const char* kCloseNotificationBody = "App is now running in the system tray.";
 
 bool is_zoom_key(const QKeyEvent& key) {
     if (!(key.modifiers() & Qt::ControlModifier)) return false;
@@ -81,16 +79,20 @@ void MainWindow::show_edit_menu(const QPoint& position) {
     const QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
     if (request == nullptr || !request->isContentEditable()) return;
     using Flag = QWebEngineContextMenuRequest::EditFlag;
-    const std::pair<QWebEnginePage::WebAction, Flag> rows[] = {
-        {QWebEnginePage::Cut, Flag::CanCut},
-        {QWebEnginePage::Copy, Flag::CanCopy},
-        {QWebEnginePage::Paste, Flag::CanPaste},
-        {QWebEnginePage::SelectAll, Flag::CanSelectAll},
+    const std::tuple<QWebEnginePage::WebAction, Flag, const std::string&> rows[] = {
+        {QWebEnginePage::Cut, Flag::CanCut, texts_.menu_cut},
+        {QWebEnginePage::Copy, Flag::CanCopy, texts_.menu_copy},
+        {QWebEnginePage::Paste, Flag::CanPaste, texts_.menu_paste},
+        {QWebEnginePage::SelectAll, Flag::CanSelectAll, texts_.menu_select_all},
     };
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
-    for (const auto& [action, flag] : rows) {
-        QAction* item = menu->addAction(page().action(action)->text());
+    // Arabic texts read from the right.
+    menu->setLayoutDirection(QString::fromStdString(texts_.menu_cut).isRightToLeft()
+                                 ? Qt::RightToLeft
+                                 : Qt::LeftToRight);
+    for (const auto& [action, flag, text] : rows) {
+        QAction* item = menu->addAction(QString::fromStdString(text));
         item->setEnabled(request->editFlags().testFlag(flag));
         connect(item, &QAction::triggered, this, [this, action] { page().triggerAction(action); });
     }
@@ -99,8 +101,13 @@ void MainWindow::show_edit_menu(const QPoint& position) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // Without a tray there is nothing to bring a hidden window back with.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     hide();
-    show_notification("korvu-zrb", kCloseNotificationTitle, kCloseNotificationBody);
+    show_notification("korvu-zrb", texts_.notification_title, texts_.notification_body);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

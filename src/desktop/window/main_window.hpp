@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <string>
 
+#include "desktop/application/desktop_texts.hpp"
 #include "desktop/context/app_context.hpp"
 
 class QWebEngineView;
@@ -17,7 +18,9 @@ namespace korvu::desktop {
 // menu Cut, Copy, Paste, Select all, each enabled as the field allows. A
 // request to close it (the window manager's, the page's window:close) only
 // hides it, and each time a desktop notification says the application goes on
-// running in the system tray. Main thread only.
+// running in the system tray; while the desktop has no system tray it
+// minimizes it instead, without a notification. The menu and the notification
+// speak the texts last set (English at first). Main thread only.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -33,6 +36,8 @@ class MainWindow : public QWidget {
     void move_physical(int x, int y);
     // The window's outer size in physical pixels.
     QSize outer_size_physical() const;
+    // The texts of the edit menu and the close notification from now on.
+    void set_texts(const DesktopTexts& texts) { texts_ = texts; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,6 +48,7 @@ class MainWindow : public QWidget {
 
     std::string label_;
     QWebEngineView* view_;
+    DesktopTexts texts_;
 };
 
 }  // namespace korvu::desktop

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "bridge/websocket/bridge_ws_server.hpp"
 #include "support/config_home.hpp"
@@ -20,19 +23,34 @@ TEST(WsServerFixedPort, PortTakenWritesTheFatalLineAndReturns) {
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    bridge::run_bridge_ws_server(AppHandle());  // returns: the thread would end here
+    std::vector<bridge::ServeState> told;
+    // Returns: the thread would end here.
+    bridge::run_bridge_ws_server(AppHandle(), bridge::bridge_ws_endpoint(), {},
+                                 [&](const bridge::ServeState& state) { told.push_back(state); });
     const std::string error = testing::internal::GetCapturedStderr();
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(error,
               "❌ FATAL: WebSocket server failed to bind to 127.0.0.1:48922: Address already in use "
               "(os error 98)\n");
     EXPECT_EQ(output, "");
+    // Whoever shows the state is told once that nothing serves, and why.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].serving);
+    EXPECT_EQ(told[0].address, "");
+    EXPECT_EQ(told[0].reason, "Address already in use (os error 98)");
 }
 
 TEST(WsServerFixedPort, ServesTheBridgeCommandsOnItsAddress) {
     ConfigHome home;
     testing::internal::CaptureStdout();
-    std::thread([] { bridge::run_bridge_ws_server(AppHandle()); }).detach();
+    // Told from the server's thread, which outlives this test.
+    auto told = std::make_shared<std::promise<bridge::ServeState>>();
+    std::thread([told] {
+        bridge::run_bridge_ws_server(AppHandle(), bridge::bridge_ws_endpoint(), {},
+                                     [told](const bridge::ServeState& state) {
+                                         told->set_value(state);
+                                     });
+    }).detach();
 
     asio::io_context context;
     std::unique_ptr<WsClient> client;
@@ -44,6 +62,12 @@ TEST(WsServerFixedPort, ServesTheBridgeCommandsOnItsAddress) {
         }
     }
     ASSERT_TRUE(client) << "nothing listens on 127.0.0.1:48922";
+    auto state = told->get_future();
+    ASSERT_EQ(state.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const bridge::ServeState serving = state.get();
+    EXPECT_TRUE(serving.serving);
+    EXPECT_EQ(serving.address, "127.0.0.1:48922");
+    EXPECT_EQ(serving.reason, "");
     EXPECT_EQ(
         exchange(*client, R"({"id":"r1","command":"KORVU_PING"})"),
         R"({"apiVersion":1,"id":"r1","success":true,"transport":"webSocket","type":"KORVU_READY"})");
