@@ -14,11 +14,11 @@ namespace {
 constexpr const char* kLibraryName = "libkorvu_desktop.so";
 constexpr const char* kEntryName = "korvu_run_tray";
 
-using TrayEntry = int (*)(int, char**);
+using TrayEntry = int (*)(int, char**, int);
 
 }  // namespace
 
-int run_tray_library(int argc, char** argv) {
+int run_tray_library(int argc, char** argv, int instance_listener) {
     std::string error;
     const auto executable = platform::executable_path(&error);
     if (!executable) fatal("failed to find the program's own folder: " + error);
@@ -34,7 +34,7 @@ int run_tray_library(int argc, char** argv) {
     if (entry == nullptr) {
         fatal("the desktop library " + library.string() + " has no entry " + kEntryName);
     }
-    return entry(argc, argv);
+    return entry(argc, argv, instance_listener);
 }
 
 }  // namespace korvu::app

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/process/process_runner.hpp"
 #include "desktop/desktop_session.hpp"
@@ -28,22 +30,34 @@ inline int colours_in(const std::string& png, const test::WindowBox& box) {
     return std::stoi(outcome->output);
 }
 
-// The tray icon: a window that the tray host has docked into its panel (the
-// panel holds nothing else of any size). Answers nothing while the host has
-// not docked it yet.
-inline std::optional<WindowBox> docked_tray_icon(const DesktopSession& desktop) {
+// The tray icons: windows that the tray host has docked into its panel (the
+// panel holds nothing else of any size), one per place (the host may wrap an
+// icon in a window of the same box). Empty while the host has docked none.
+inline std::vector<WindowBox> docked_tray_icons(const DesktopSession& desktop) {
+    std::vector<WindowBox> icons;
     const auto panels = desktop.find_windows("^panel$");
-    if (panels.empty()) return std::nullopt;
+    if (panels.empty()) return icons;
     const WindowBox& panel = panels.front();
     for (const auto& box : desktop.all_windows()) {
         if (box.id != panel.id && box.width >= 8 && box.height >= 8 && box.x >= panel.x &&
             box.x + box.width <= panel.x + panel.width && box.y >= panel.y &&
             box.y + box.height <= panel.y + panel.height &&
-            desktop.viewable(std::to_string(box.id))) {
-            return box;
+            desktop.viewable(std::to_string(box.id)) &&
+            std::none_of(icons.begin(), icons.end(), [&](const WindowBox& icon) {
+                return icon.x == box.x && icon.y == box.y && icon.width == box.width &&
+                       icon.height == box.height;
+            })) {
+            icons.push_back(box);
         }
     }
-    return std::nullopt;
+    return icons;
+}
+
+// The tray icon; nothing while the tray host has not docked it yet.
+inline std::optional<WindowBox> docked_tray_icon(const DesktopSession& desktop) {
+    const auto icons = docked_tray_icons(desktop);
+    if (icons.empty()) return std::nullopt;
+    return icons.front();
 }
 
 // Opens the tray menu: a left click on the tray icon once the tray host shows

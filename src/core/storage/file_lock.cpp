@@ -42,4 +42,14 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
     return FileLock(std::move(*fd));
 }
 
+Result<std::optional<FileLock>> FileLock::try_acquire(const std::filesystem::path& lock_file) {
+    auto fd = open_lock_file(lock_file);
+    if (!fd) return failure(fd.error());
+    while (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+        if (errno != EINTR) return failure(last_os_error_text());
+    }
+    return std::optional<FileLock>(FileLock(std::move(*fd)));
+}
+
 }  // namespace korvu::storage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/common/file_descriptor.hpp"
 #include "core/common/result.hpp"
@@ -17,6 +18,9 @@ class FileLock {
     // Waits for the lock. Fails with the system's error text when the lock file
     // cannot be opened or locked.
     static Result<FileLock> acquire(const std::filesystem::path& lock_file);
+    // Takes the lock only when nobody holds it: answers nothing when another
+    // holder has it. Fails as acquire() does.
+    static Result<std::optional<FileLock>> try_acquire(const std::filesystem::path& lock_file);
 
   private:
     explicit FileLock(FileDescriptor fd) : fd_(std::move(fd)) {}

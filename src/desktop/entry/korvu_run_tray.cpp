@@ -1,5 +1,6 @@
 // The entry of the desktop library: `korvu-zrb` loads this library only in tray
-// mode and calls korvu_run_tray. Nothing but C types crosses that boundary.
+// mode and calls korvu_run_tray, once it has become this user's instance on the
+// display. Nothing but C types crosses that boundary.
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "desktop/context/app_context.hpp"
 #include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/tray/tray_app.hpp"
+#include "shell/single_instance/tray_instance.hpp"
 
 namespace {
 
@@ -53,7 +55,11 @@ void quiet_web_engine_set_up_dump() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, char** argv) {
+// `instance_listener`: the socket on which later starts ask this instance to
+// show its window (-1 for none); each request is answered once the window was
+// shown as the tray's Open App shows it.
+extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, char** argv,
+                                                                     int instance_listener) {
     using namespace korvu::desktop;
     // Tray mode's context is built here, after the mode was chosen, so that
     // native-messaging mode never maps this library.
@@ -78,6 +84,13 @@ extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, c
     app->set_web_profile(profile);
     app->set_setup_hook(setup_app);
     app->start();
+    if (instance_listener >= 0) {
+        korvu::shell::serve_show_requests(instance_listener, [app] {
+            QMetaObject::invokeMethod(
+                app->owner(), [app] { handle_tray_menu_event(*app, "open"); },
+                Qt::BlockingQueuedConnection);
+        });
+    }
     quit_on_termination_signals([app] { app->exit(0); }, app->owner());
     const int status = QApplication::exec();
 
