@@ -54,8 +54,8 @@ Result<std::string> listing_of(const Result<process::Outcome>& outcome) {
 }
 
 // The lines read above are the English ones: `lpstat` speaks the desktop's
-// language otherwise (LC_ALL, LC_MESSAGES or LANG), and gettext's LANGUAGE
-// list would override a locale set by LC_ALL alone.
+// language otherwise (from LC_ALL, LC_MESSAGES or LANG). LANGUAGE goes too:
+// gettext reads it before the locale. The locale keeps UTF-8 queue names.
 std::vector<process::EnvironmentChange> tool_locale() {
     return {{"LC_ALL", std::string(platform::current_table().tool_locale)},
             {"LANGUAGE", std::nullopt}};

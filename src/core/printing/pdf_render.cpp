@@ -78,8 +78,7 @@ Status check_pdf_complete(const std::filesystem::path& pdf_file) {
     // PDF white space after the end marker is allowed.
     const std::size_t last = tail.find_last_not_of(std::string_view("\0\t\n\f\r ", 6));
     tail.resize(last == std::string::npos ? 0 : last + 1);
-    if (tail.ends_with(kPdfEndMarker) &&
-        tail.find(kPdfXrefMarker) != std::string::npos) {
+    if (tail.ends_with(kPdfEndMarker) && tail.find(kPdfXrefMarker) != std::string::npos) {
         return {};
     }
     return failure("wkhtmltopdf failed: the PDF it wrote is incomplete (" + std::to_string(size) +

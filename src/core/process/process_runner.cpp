@@ -196,8 +196,8 @@ Result<Started> start(const Command& command) {
 
 constexpr int kExitCheckIntervalMs = 20;
 
-// Where one captured stream goes: the first `limit` bytes into `text`, the
-// rest counted as cut.
+// Where one captured stream goes: its first `limit` bytes into `text`; the
+// rest is dropped, and marks the head as cut.
 struct Sink {
     std::string* text = nullptr;
     std::size_t limit = 0;

@@ -34,7 +34,7 @@ struct Streams {
     Stream input = Stream::Inherit;
     Stream output = Stream::Inherit;
     Stream error = Stream::Inherit;
-    std::size_t output_limit = kOutputLimit;  // of a captured standard output
+    std::size_t output_limit = kOutputLimit;    // of a captured standard output
     std::size_t error_limit = kErrorTextLimit;  // of a captured standard error
 };
 

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
+#include "support/peak_memory.hpp"
 #include "support/real_converter.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,15 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// The highest resident memory of process `pid` so far, in KiB.
-long peak_resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // A host in a private home, with a temporary folder of its own.
 class NativeMessagingPrintToolsTest : public testing::Test {
@@ -87,9 +78,8 @@ class NativeMessagingPrintToolsTest : public testing::Test {
 };
 
 std::string print_failed(const std::string& id, const std::string& message) {
-    return json{{"apiVersion", 1},       {"errorCode", "PRINT_FAILED"},
-                {"id", id},              {"message", message},
-                {"success", false},      {"type", "PRINT_HTML_RESULT"}}
+    return json{{"apiVersion", 1},  {"errorCode", "PRINT_FAILED"}, {"id", id}, {"message", message},
+                {"success", false}, {"type", "PRINT_HTML_RESULT"}}
         .dump();
 }
 
@@ -99,8 +89,11 @@ std::string print_failed(const std::string& id, const std::string& message) {
 TEST_F(NativeMessagingPrintToolsTest, AGermanDesktopListsTheQueuesAndTheDefault) {
     test::CupsTestbed cups({"Kassé_1", "A"});
     const std::vector<std::pair<std::string, std::optional<std::string>>> german = {
-        {"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "de"},       {"LC_ALL", std::nullopt},
-        {"LC_MESSAGES", std::nullopt}, {"LC_CTYPE", std::nullopt}};
+        {"LANG", "de_DE.UTF-8"},
+        {"LANGUAGE", "de"},
+        {"LC_ALL", std::nullopt},
+        {"LC_MESSAGES", std::nullopt},
+        {"LC_CTYPE", std::nullopt}};
 
     // The print system's tool does speak German in that environment.
     std::vector<process::EnvironmentChange> as_desktop;
@@ -118,27 +111,32 @@ TEST_F(NativeMessagingPrintToolsTest, AGermanDesktopListsTheQueuesAndTheDefault)
     ASSERT_TRUE(host.send_frame(R"({"id":"g1","command":"GET_PRINTERS"})"));
     const auto reply = host.read_frame();
     ASSERT_TRUE(reply);
-    const json options = {{"copies", "1"},        {"height", "297"},     {"margin_bottom", "0"},
-                          {"margin_left", "0"},   {"margin_right", "0"}, {"margin_top", "0"},
-                          {"orientation", "Portrait"}, {"width", "80"},  {"zoom", "1"}};
-    const json expected = {
-        {"apiVersion", 1},
-        {"id", "g1"},
-        {"printers",
-         {{{"description", "cups-pdf:/A"},
-           {"displayName", "A"},
-           {"is_default", false},
-           {"name", "A"},
-           {"options", options},
-           {"status", ""}},
-          {{"description", "cups-pdf:/Kass___1"},
-           {"displayName", "Kassé_1"},
-           {"is_default", true},
-           {"name", "Kassé_1"},
-           {"options", options},
-           {"status", ""}}}},
-        {"success", true},
-        {"type", "AVAILABLE_PRINTERS"}};
+    const json options = {{"copies", "1"},
+                          {"height", "297"},
+                          {"margin_bottom", "0"},
+                          {"margin_left", "0"},
+                          {"margin_right", "0"},
+                          {"margin_top", "0"},
+                          {"orientation", "Portrait"},
+                          {"width", "80"},
+                          {"zoom", "1"}};
+    const json expected = {{"apiVersion", 1},
+                           {"id", "g1"},
+                           {"printers",
+                            {{{"description", "cups-pdf:/A"},
+                              {"displayName", "A"},
+                              {"is_default", false},
+                              {"name", "A"},
+                              {"options", options},
+                              {"status", ""}},
+                             {{"description", "cups-pdf:/Kass___1"},
+                              {"displayName", "Kassé_1"},
+                              {"is_default", true},
+                              {"name", "Kassé_1"},
+                              {"options", options},
+                              {"status", ""}}}},
+                           {"success", true},
+                           {"type", "AVAILABLE_PRINTERS"}};
     EXPECT_EQ(json::parse(*reply), expected) << *reply;
     host.close_input();
     EXPECT_EQ(host.wait().status, 0);
@@ -162,7 +160,8 @@ TEST_F(NativeMessagingPrintToolsTest, AStoppedSchedulerFailsThePrintAtLpsTimeLim
     const auto took = std::chrono::steady_clock::now() - began;
     ::kill(cupsd, SIGCONT);
 
-    EXPECT_EQ(reply, print_failed("p1", "lp timed out after 2000 ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)"));
+    EXPECT_EQ(reply,
+              print_failed("p1", "lp timed out after 2000 ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)"));
     EXPECT_GE(took, std::chrono::milliseconds(2000));
     EXPECT_LT(took, std::chrono::seconds(30));
     host.close_input();
@@ -221,7 +220,7 @@ TEST_F(NativeMessagingPrintToolsTest, APdfCutShortByAFullTemporaryFolderFailsThe
         }
         host.close_input();
         EXPECT_EQ(host.wait().status, 0);
-        EXPECT_EQ(cups.wait_for_pdfs("A", jobs, 5).size(), jobs);
+        EXPECT_EQ(cups.wait_for_pdfs("A", jobs).size(), jobs);
     }
     EXPECT_EQ(jobs, 1u);
 }
@@ -235,14 +234,15 @@ TEST_F(NativeMessagingPrintToolsTest, AConverterFloodingItsErrorOutputGetsABound
     ASSERT_TRUE(host.send_frame(print_request("p1", "<p>x</p>", "A")));
     const auto reply = host.read_frame(std::chrono::seconds(60));
     ASSERT_TRUE(reply);
-    const long peak = peak_resident_kib(host.pid());
+    const long peak = test::peak_resident_kib(std::to_string(host.pid()));
 
     EXPECT_LT(reply->size(), 2 * process::kErrorTextLimit);
     const json answer = json::parse(*reply);
     EXPECT_EQ(answer.value("errorCode", ""), "PRINT_FAILED");
     const std::string message = answer.value("message", "");
-    EXPECT_TRUE(message.starts_with("wkhtmltopdf failed: Error: cannot render page\n"
-                                    "Error: cannot render page\n"))
+    EXPECT_TRUE(
+        message.starts_with("wkhtmltopdf failed: Error: cannot render page\n"
+                            "Error: cannot render page\n"))
         << message.substr(0, 200);
     EXPECT_TRUE(message.ends_with("Error: cannot render page\n")) << message.size();
     EXPECT_GT(peak, 0);
@@ -263,9 +263,10 @@ TEST_F(NativeMessagingPrintToolsTest, AnEndlessLpstatIsStoppedAtItsTimeLimitInBo
     test::ChildProcess host(std::move(settings));
 
     ASSERT_TRUE(host.send_frame(R"({"id":"g1","command":"GET_PRINTERS"})"));
-    EXPECT_EQ(host.read_frame(std::chrono::seconds(60)),
-              R"({"apiVersion":1,"id":"g1","printers":[],"success":true,"type":"AVAILABLE_PRINTERS"})");
-    const long peak = peak_resident_kib(host.pid());
+    EXPECT_EQ(
+        host.read_frame(std::chrono::seconds(60)),
+        R"({"apiVersion":1,"id":"g1","printers":[],"success":true,"type":"AVAILABLE_PRINTERS"})");
+    const long peak = test::peak_resident_kib(std::to_string(host.pid()));
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 64 * 1024) << "KiB";
     host.close_input();

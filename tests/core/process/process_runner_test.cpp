@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/child_descriptors.hpp"
 #include "support/noted_processes.hpp"
+#include "support/peak_memory.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,10 +63,7 @@ TEST(ProcessRunner, KeepsAHeadOfEachStreamAndDrainsTheRest) {
     while (error_head.size() + line.size() <= kErrorTextLimit) error_head += line;
     const std::vector<Case> cases = {
         {"50 MiB of error text: the whole lines within the error limit",
-         fifty_mib + " >&2; printf ok",
-         kCaptureBoth,
-         "ok",
-         error_head},
+         fifty_mib + " >&2; printf ok", kCaptureBoth, "ok", error_head},
         {"50 MiB of output under a small limit: two whole lines",
          fifty_mib,
          {Stream::Null, Stream::Capture, Stream::Capture, 60, 60},
@@ -93,24 +90,16 @@ TEST(ProcessRunner, KeepsAHeadOfEachStreamAndDrainsTheRest) {
     }
 }
 
-long peak_resident_kib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 // A listing that never ends (gigabytes a second) is read and dropped until
 // its time limit stops it; the runner's memory stays where it was.
 TEST(ProcessRunner, AnEndlessWriterIsDrainedUntilItsTimeLimitInBoundedMemory) {
-    const long before = peak_resident_kib();
+    const long before = test::peak_resident_kib();
     auto outcome = run("yes", {"device for Q: cups-pdf:/Q"}, kCaptureBoth,
                        TimeLimit{std::chrono::milliseconds(1500), "KORVU_SOME_TIMEOUT_MS"});
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), "yes timed out after 1500 ms (KORVU_SOME_TIMEOUT_MS)");
     ASSERT_GT(before, 0);
-    EXPECT_LT(peak_resident_kib() - before, 16 * 1024 + kOutputLimit / 1024);
+    EXPECT_LT(test::peak_resident_kib() - before, 16 * 1024 + kOutputLimit / 1024);
 }
 
 TEST(ProcessRunner, EnvironmentChangesSetAndRemoveVariables) {
