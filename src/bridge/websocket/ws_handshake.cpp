@@ -13,7 +13,6 @@
 #include "bridge/websocket/ws_limits.hpp"
 #include "bridge/websocket/ws_session.hpp"
 #include "core/common/debug_text.hpp"
-#include "core/common/diagnostics.hpp"
 #include "core/settings/settings.hpp"
 
 namespace korvu::bridge {
@@ -84,8 +83,8 @@ bool WsHandshake::admit(const UpgradeRequest& request) {
     }
     const std::string_view host = request[http::field::host];
     if (!host_allowed(host, server_->listening_port)) {
-        log_line("⛔ WebSocket handshake refused for Host: " +
-                 printable_clipped(host, kWsLoggedValueMaxChars));
+        server_->refusals.note("⛔ WebSocket handshake refused for Host: " +
+                               printable_clipped(host, kWsLoggedValueMaxChars));
         refuse(request, http::status::forbidden);
         return false;
     }
@@ -93,8 +92,8 @@ bool WsHandshake::admit(const UpgradeRequest& request) {
     const std::string_view origin = request[http::field::origin];
     if (request.count(http::field::origin) > 1 ||
         !origin_allowed(origin, settings::allowed_origins())) {
-        log_line("⛔ WebSocket handshake refused for Origin: " +
-                 printable_clipped(origin, kWsLoggedValueMaxChars));
+        server_->refusals.note("⛔ WebSocket handshake refused for Origin: " +
+                               printable_clipped(origin, kWsLoggedValueMaxChars));
         refuse(request, http::status::forbidden);
         return false;
     }

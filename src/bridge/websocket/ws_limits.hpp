@@ -52,6 +52,12 @@ inline constexpr std::uint64_t kWsPendingMessageBytes = 256ull * 1024 * 1024;
 // to this many characters.
 inline constexpr std::size_t kWsLoggedValueMaxChars = 256;
 
+// Refused handshakes (Host or Origin not allowed): the first this many of a run
+// are logged whole, later ones are counted and their number is logged once per
+// interval; a run ends when an interval passes without a refusal.
+inline constexpr std::uint64_t kWsRefusalsLoggedWhole = 20;
+inline constexpr std::chrono::milliseconds kWsRefusalCountInterval{10'000};
+
 // After a failed accept (descriptors or memory exhausted) the server waits this
 // long before it accepts again.
 inline constexpr std::chrono::milliseconds kWsAcceptRetryDelay{100};

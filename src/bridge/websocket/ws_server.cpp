@@ -44,9 +44,10 @@ WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler, WsServerOpt
       commands_(std::max(1u, options.command_threads)),
       acceptor_(*contexts_.front()),
       accept_pause_(*contexts_.front()),
+      refusals_(*contexts_.front(), options.refusal_count_interval),
       endpoint_(endpoint),
       options_(options) {
-    shared_ = std::make_shared<WsServerShared>(std::move(handler), options_,
+    shared_ = std::make_shared<WsServerShared>(std::move(handler), options_, refusals_,
                                                commands_.get_executor(), prints_.get_executor());
     for (auto& context : contexts_) idle_.push_back(asio::make_work_guard(*context));
 }

@@ -16,6 +16,7 @@
 
 #include "bridge/websocket/ws_limits.hpp"
 #include "bridge/websocket/ws_message_handler.hpp"
+#include "bridge/websocket/ws_refusal_log.hpp"
 #include "core/common/result.hpp"
 
 namespace korvu::bridge {
@@ -33,6 +34,8 @@ struct WsServerOptions {
     // A connection whose peer has taken no byte of a waiting reply for this
     // long is closed (KORVU_WS_WRITE_TIMEOUT_MS).
     std::chrono::milliseconds write_timeout;
+    // Refused handshakes beyond the first of a run are counted over this long.
+    std::chrono::milliseconds refusal_count_interval = kWsRefusalCountInterval;
     // Pause after a failed accept.
     std::chrono::milliseconds accept_retry_delay = kWsAcceptRetryDelay;
     unsigned io_threads = ws_io_threads();
@@ -101,6 +104,7 @@ class WsServer {
     boost::asio::thread_pool commands_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer accept_pause_;
+    WsRefusalLog refusals_;  // the connections' handshakes write to it
     boost::asio::ip::tcp::endpoint endpoint_;
     WsServerOptions options_;
     // When an accept last failed; a failure is logged once per run of them.

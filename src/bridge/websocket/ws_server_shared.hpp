@@ -11,6 +11,7 @@
 
 #include "bridge/websocket/ws_byte_budget.hpp"
 #include "bridge/websocket/ws_message_handler.hpp"
+#include "bridge/websocket/ws_refusal_log.hpp"
 #include "bridge/websocket/ws_server.hpp"
 
 namespace korvu::bridge {
@@ -18,12 +19,13 @@ namespace korvu::bridge {
 // What the server shares with its connections; each connection keeps it alive.
 struct WsServerShared {
     WsServerShared(WsMessageHandler handler, const WsServerOptions& options,
-                   boost::asio::thread_pool::executor_type commands,
+                   WsRefusalLog& refusals, boost::asio::thread_pool::executor_type commands,
                    boost::asio::thread_pool::executor_type prints)
         : handler(std::move(handler)),
           handshake_timeout(options.handshake_timeout),
           write_timeout(options.write_timeout),
           pending_messages(options.pending_message_bytes),
+          refusals(refusals),
           commands(std::move(commands)),
           prints(std::move(prints)) {}
 
@@ -32,6 +34,7 @@ struct WsServerShared {
     std::chrono::milliseconds handshake_timeout{0};
     std::chrono::milliseconds write_timeout{0};
     WsByteBudget pending_messages;
+    WsRefusalLog& refusals;  // the server's, which outlives every handshake
     std::atomic<std::size_t> connections{0};           // connections holding a slot
     boost::asio::thread_pool::executor_type commands;  // where jobs for WsPool::Commands run
     boost::asio::thread_pool::executor_type prints;    // where jobs for WsPool::Prints run

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "bridge/websocket/handshake_policy.hpp"
@@ -241,6 +242,56 @@ TEST(WsHandshake, BeastClientSeesTheRefusal) {
     } catch (const beast::system_error& error) {
         EXPECT_EQ(error.code(), websocket::error::upgrade_declined);
     }
+}
+
+TEST(WsHandshake, RefusalsBeyondTheFirstOfARunAreCountedPerInterval) {
+    // A page retrying all the time: the first refusals are logged whole, the
+    // rest as one count per interval, and a new run after a quiet interval is
+    // logged whole again.
+    ScopedEnv origins("KORVU_ALLOWED_ORIGINS", "https://app.example.com");
+    bridge::WsServerOptions options;
+    options.refusal_count_interval = std::chrono::milliseconds(1000);
+    const auto server = running_bridge_server(AppHandle(), options);
+    const std::string host = "127.0.0.1:" + std::to_string(server->port());
+    constexpr int kBurst = 300;
+    constexpr int kWhole = static_cast<int>(bridge::kWsRefusalsLoggedWhole);
+
+    testing::internal::CaptureStdout();
+    int forbidden = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        const std::string origin = "Origin: https://page" + std::to_string(i) + ".example\r\n";
+        forbidden += raw_handshake(server->port(), origin, host).starts_with("HTTP/1.1 403 ");
+    }
+    // The burst's last interval ends with its count, the next one without a
+    // refusal ends the run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(raw_handshake(server->port(), "Origin: https://again.example\r\n", host)
+                    .starts_with("HTTP/1.1 403 "));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(forbidden, kBurst);
+
+    // The refusals' lines (each connection has its line as well).
+    std::vector<std::string> lines;
+    std::istringstream lines_of(log);
+    for (std::string line; std::getline(lines_of, line);) {
+        if (line.starts_with("⛔")) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), kWhole + 2u) << log;
+    for (int i = 0; i < kWhole; ++i) {
+        EXPECT_EQ(lines[i], "⛔ WebSocket handshake refused for Origin: https://page" +
+                                std::to_string(i) + ".example");
+    }
+    const std::regex count_line("⛔ WebSocket handshake refused ([0-9]+) more times in the last 1 s");
+    int counted = 0;
+    for (std::size_t i = kWhole; i + 1 < lines.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, count_line)) << lines[i];
+        counted += std::stoi(match[1]);
+    }
+    EXPECT_EQ(counted, kBurst - kWhole);
+    EXPECT_EQ(lines.back(), "⛔ WebSocket handshake refused for Origin: https://again.example");
+    // A count line per interval of the burst, however long it took.
+    EXPECT_LE(lines.size(), kWhole + 10u) << log;
 }
 
 }  // namespace
