@@ -250,9 +250,13 @@ TEST_F(WebChannelTest, BuiltInOperationsFollowTheTableOfGrantedOperations) {
     EXPECT_EQ(raw_call("builtin", "window:internal_toggle_maximize", json::object()), ok(nullptr));
     EXPECT_FALSE(window().isMaximized());
 
-    // Closing from the page hides the window; it is not destroyed.
+    // Closing from the page keeps the window: this platform has no system
+    // tray, so it is minimized, not hidden (hiding to a tray: the tray
+    // application's tests).
+    ASSERT_FALSE(window().isMinimized());
     EXPECT_EQ(raw_call("builtin", "window:close", json::object()), ok(nullptr));
-    EXPECT_TRUE(test::spin_until([&] { return !window().isVisible(); }));
+    EXPECT_TRUE(test::spin_until([&] { return window().isMinimized(); }));
+    EXPECT_TRUE(window().isVisible());
     EXPECT_NE(app_->window("main"), nullptr);
 }
 
