@@ -81,18 +81,18 @@ std::string read_text_in(const test::DesktopSession& desktop, const test::Window
     const std::string screen = (test::kArtifacts / (name + ".png")).string();
     const std::string crop = (test::kArtifacts / (name + "-text.png")).string();
     if (!desktop.screenshot(screen)) return {};
-    auto cropped = process::run(
-        "convert",
-        {screen, "-crop",
-         std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
-             std::to_string(box.x) + "+" + std::to_string(box.y),
-         "+repage", "-resize", "400%", crop},
-        {process::Stream::Null, process::Stream::Null, process::Stream::Null});
+    auto cropped =
+        process::run("convert",
+                     {screen, "-crop",
+                      std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
+                          std::to_string(box.x) + "+" + std::to_string(box.y),
+                      "+repage", "-resize", "400%", crop},
+                     {process::Stream::Null, process::Stream::Null, process::Stream::Null});
     if (!cropped || !cropped->success()) return {};
     // One thread: the machine is shared with other tests.
-    auto read = process::run("env", {"OMP_THREAD_LIMIT=1", "tesseract", crop, "stdout", "-l",
-                                     language, "--psm", "6"},
-                             {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
+    auto read = process::run(
+        "env", {"OMP_THREAD_LIMIT=1", "tesseract", crop, "stdout", "-l", language, "--psm", "6"},
+        {process::Stream::Null, process::Stream::Capture, process::Stream::Null});
     if (!read) return {};
     return std::regex_replace(read->output, std::regex("\\s+"), " ");
 }
@@ -194,8 +194,8 @@ TEST(TrayHost, WithoutATrayItRunsAndMinimizesOnCloseUntilATrayHostStartsLater) {
     };
     for (const auto& [name, close] : closes) {
         close();
-        EXPECT_TRUE(test::wait_for([&] { return wm_state(world.desktop, box->id) == "Iconic"; },
-                                   10s))
+        EXPECT_TRUE(
+            test::wait_for([&] { return wm_state(world.desktop, box->id) == "Iconic"; }, 10s))
             << name << " did not minimize the window";
         EXPECT_FALSE(world.desktop.viewable(std::to_string(box->id))) << name;
         world.desktop.xdotool({"windowmap", std::to_string(box->id)});
@@ -209,13 +209,13 @@ TEST(TrayHost, WithoutATrayItRunsAndMinimizesOnCloseUntilATrayHostStartsLater) {
     // A tray host that starts now docks the icon by itself; Close hides to it
     // again, with the notification.
     world.desktop.start_tray_host();
-    ASSERT_TRUE(test::wait_for([&] { return test::docked_tray_icon(world.desktop).has_value(); },
-                               30s))
+    ASSERT_TRUE(
+        test::wait_for([&] { return test::docked_tray_icon(world.desktop).has_value(); }, 30s))
         << "the icon did not dock in the tray host started later";
     ASSERT_TRUE(world.desktop.screenshot((test::kArtifacts / "tray-docked-late.png").string()));
     ASSERT_TRUE(test::request_window_close(world.desktop.display(), box->id));
-    EXPECT_TRUE(test::wait_for(
-        [&] { return !world.desktop.viewable(std::to_string(box->id)); }, 10s));
+    EXPECT_TRUE(
+        test::wait_for([&] { return !world.desktop.viewable(std::to_string(box->id)); }, 10s));
     EXPECT_NE(wm_state(world.desktop, box->id), "Iconic");
     EXPECT_TRUE(test::wait_for([&] {
         return count_of(world.desktop.notifications(), "member=Notify") == 1;
@@ -259,13 +259,14 @@ TEST(TrayHost, SettingsOpensThePrintersAndTheTooltipSaysTheBridgeServes) {
 
 TEST(TrayHost, TheTooltipSaysWhyTheBridgeIsNotServing) {
     test::asio::io_context context;
-    test::tcp::acceptor other(context,
-                              test::tcp::endpoint(test::asio::ip::make_address("127.0.0.1"), 48922));
+    test::tcp::acceptor other(
+        context, test::tcp::endpoint(test::asio::ip::make_address("127.0.0.1"), 48922));
     EndToEndWorld world(quiet_world());
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
     ASSERT_TRUE(test::wait_for([&] {
-        return window.errors().find("❌ FATAL: WebSocket server failed to bind") != std::string::npos;
+        return window.errors().find("❌ FATAL: WebSocket server failed to bind") !=
+               std::string::npos;
     })) << window.errors();
     const std::string tooltip = tray_tooltip_text(world.desktop, "tray-tooltip-not-serving", "eng");
     EXPECT_NE(tooltip.find("Korvu Print: the bridge is not serving (Address already in use (os "
@@ -323,9 +324,9 @@ TEST(TrayHost, InArabicTheEditMenuAndTheCloseNotificationAreArabic) {
     ASSERT_TRUE(test::wait_for([&] {
         return count_of(world.desktop.notifications(), "member=Notify") == 2;
     })) << world.desktop.notifications();
-    EXPECT_NE(world.desktop.notifications().find(
-                  "string \"App is now running in the system tray.\""),
-              std::string::npos);
+    EXPECT_NE(
+        world.desktop.notifications().find("string \"App is now running in the system tray.\""),
+        std::string::npos);
 }
 
 TEST(TrayHost, InArabicTheTrayMenuAndTheTooltipAreArabic) {
@@ -342,7 +343,8 @@ TEST(TrayHost, InArabicTheTrayMenuAndTheTooltipAreArabic) {
     EXPECT_EQ(tooltip.find("bridge"), std::string::npos) << tooltip;
 
     const auto menu = test::open_tray_menu(world.desktop);
-    ASSERT_TRUE(menu.has_value()) << test::tray_menu_missing(world.desktop, "tray-menu-missing.png");
+    ASSERT_TRUE(menu.has_value()) << test::tray_menu_missing(world.desktop,
+                                                             "tray-menu-missing.png");
     std::this_thread::sleep_for(300ms);
     const std::string tray_menu = read_text_in(world.desktop, *menu, "tray-menu-ar", "ara");
     for (const char* item : {"فتح التطبيق", "الإعدادات", "إنهاء"}) {

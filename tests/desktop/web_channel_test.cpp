@@ -17,8 +17,8 @@
 
 #include "desktop/application/desktop_application.hpp"
 #include "desktop/page_channel/web_bridge.hpp"
-#include "desktop/tray/tray_app.hpp"
 #include "desktop/page_harness.hpp"
+#include "desktop/tray/tray_app.hpp"
 #include "shell/commands/ui_command_dispatcher.hpp"
 #include "support/config_home.hpp"
 #include "support/file_text.hpp"
@@ -321,9 +321,8 @@ TEST(DesktopTexts, TheTooltipFillsInTheAddressOrTheReason) {
         {std::nullopt, "Korvu Print"},
         {bridge::ServeState{.serving = true, .address = "127.0.0.1:48922", .reason = {}},
          "Korvu Print: the bridge is serving on 127.0.0.1:48922"},
-        {bridge::ServeState{.serving = false,
-                            .address = {},
-                            .reason = "Address already in use (os error 98)"},
+        {bridge::ServeState{
+             .serving = false, .address = {}, .reason = "Address already in use (os error 98)"},
          "Korvu Print: the bridge is not serving (Address already in use (os error 98))"},
     };
     for (const auto& [serving, tooltip] : cases) EXPECT_EQ(tray_tooltip(texts, serving), tooltip);
