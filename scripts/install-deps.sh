@@ -18,8 +18,10 @@ packages=(
     # tests: a real browser, TLS stand-ins, a display
     chromium openssl python3 util-linux locales curl
     # tests of the tray application: a tray host, a compositor (the window is
-    # transparent), a session bus and its monitor, window-system input and screenshots
+    # transparent), a session bus and its monitor, window-system input and screenshots,
+    # and OCR to read the texts the toolkit draws (tooltip, menus)
     trayer xcompmgr x11-xserver-utils dbus-daemon dbus-bin xdotool x11-utils imagemagick
+    tesseract-ocr tesseract-ocr-eng tesseract-ocr-ara
     # reliability run: libFuzzer targets are built with clang
     clang-16 libclang-rt-16-dev
 )

@@ -58,6 +58,7 @@ inline const char* kRawChannelScript = R"(
 window.shellReady = new Promise((ready) => {
   new QWebChannel(qt.webChannelTransport, (channel) => {
     const korvu = channel.objects.korvu
+    window.rawShell = korvu
     const pending = new Map()
     let next = 1
     window.rawEvents = []

@@ -110,7 +110,8 @@ TEST(TrayApplication, ServesTheBridgeShowsTheWindowHidesToTheTrayAndQuits) {
     EXPECT_EQ(count_of(notes, "string \"Korvu Print\""), 2u) << notes;
     EXPECT_EQ(count_of(notes, "string \"App is now running in the system tray.\""), 2u) << notes;
 
-    // Settings does nothing; Quit ends the process with status 0.
+    // Settings leaves the shown window shown (signed out it only shows it);
+    // Quit ends the process with status 0.
     test::choose_tray_item(desktop, 1);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(desktop.visible_window("korvu-zrb", 1000, 700).has_value());

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "desktop/application/desktop_application.hpp"
 #include "desktop/page_channel/web_bridge.hpp"
 #include "desktop/page_harness.hpp"
+#include "desktop/tray/tray_app.hpp"
 #include "shell/commands/ui_command_dispatcher.hpp"
 #include "support/config_home.hpp"
 #include "support/file_text.hpp"
@@ -248,9 +250,13 @@ TEST_F(WebChannelTest, BuiltInOperationsFollowTheTableOfGrantedOperations) {
     EXPECT_EQ(raw_call("builtin", "window:internal_toggle_maximize", json::object()), ok(nullptr));
     EXPECT_FALSE(window().isMaximized());
 
-    // Closing from the page hides the window; it is not destroyed.
+    // Closing from the page keeps the window: this platform has no system
+    // tray, so it is minimized, not hidden (hiding to a tray: the tray
+    // application's tests).
+    ASSERT_FALSE(window().isMinimized());
     EXPECT_EQ(raw_call("builtin", "window:close", json::object()), ok(nullptr));
-    EXPECT_TRUE(test::spin_until([&] { return !window().isVisible(); }));
+    EXPECT_TRUE(test::spin_until([&] { return window().isMinimized(); }));
+    EXPECT_TRUE(window().isVisible());
     EXPECT_NE(app_->window("main"), nullptr);
 }
 
@@ -271,6 +277,58 @@ TEST_F(WebChannelTest, APageFromTheNetworkIsRefusedEverything) {
     app_->handle().emit("setup-progress", R"("secret")");
     test::spin_until([] { return false; }, 300ms);
     EXPECT_EQ(test::run_script(page(), "String(window.rawEvents.length)"), "0");
+}
+
+TEST_F(WebChannelTest, TheAppPageHandsTheDesktopItsTextsAndAPageFromTheNetworkCannot) {
+    // English until the page says otherwise.
+    EXPECT_EQ(app_->texts().menu_cut, "Cut");
+    EXPECT_EQ(app_->texts().tray_tooltip_serving,
+              "Korvu Print: the bridge is serving on {address}");
+
+    // From the network: not heard.
+    test::LoopbackPageServer server(std::string("<!doctype html><body><script>") +
+                                    test::kRawChannelScript + "</script></body>");
+    open_raw_page(QUrl(QString("http://127.0.0.1:%1/page.html").arg(server.port())));
+    test::run_script(page(), R"(window.rawShell.setDesktopTexts('{"menuCut":"Snip"}'), "sent")");
+    test::spin_until([] { return false; }, 300ms);
+    EXPECT_EQ(app_->texts().menu_cut, "Cut");
+
+    // From the application's page, through the page module: each non-empty
+    // text of a known name replaces the English one; the rest stays.
+    int told = 0;
+    app_->watch_texts([&told](const DesktopTexts&) { ++told; });
+    open_module_page();
+    ASSERT_TRUE(test::evaluate(page(), R"(
+        await native.setDesktopTexts({menuCut: 'قص', trayQuit: 'إنهاء', notificationTitle: '',
+                                      menuCopy: 5, somethingElse: 'x',
+                                      trayTooltipServing: 'كورفو برنت: {address}'}))")["ok"]
+                    .get<bool>());
+    ASSERT_TRUE(test::spin_until([&] { return app_->texts().menu_cut == "قص"; }));
+    EXPECT_EQ(app_->texts().tray_quit, "إنهاء");
+    EXPECT_EQ(app_->texts().tray_tooltip_serving, "كورفو برنت: {address}");
+    EXPECT_EQ(app_->texts().notification_title, "Korvu Print");
+    EXPECT_EQ(app_->texts().menu_copy, "Copy");
+    EXPECT_EQ(told, 2);  // at once, and at the change
+    // Text that is no object changes nothing.
+    test::run_script(page(), R"(window.native.setDesktopTexts('["menuCut"]'), "sent")");
+    test::spin_until([] { return false; }, 300ms);
+    EXPECT_EQ(app_->texts().menu_cut, "قص");
+}
+
+TEST(DesktopTexts, TheTooltipFillsInTheAddressOrTheReason) {
+    DesktopTexts texts;
+    const std::pair<std::optional<bridge::ServeState>, std::string> cases[] = {
+        {std::nullopt, "Korvu Print"},
+        {bridge::ServeState{.serving = true, .address = "127.0.0.1:48922", .reason = {}},
+         "Korvu Print: the bridge is serving on 127.0.0.1:48922"},
+        {bridge::ServeState{
+             .serving = false, .address = {}, .reason = "Address already in use (os error 98)"},
+         "Korvu Print: the bridge is not serving (Address already in use (os error 98))"},
+    };
+    for (const auto& [serving, tooltip] : cases) EXPECT_EQ(tray_tooltip(texts, serving), tooltip);
+    // A placeholder named twice, and a value holding a placeholder's name.
+    EXPECT_EQ(filled_in("{reason}, {reason}", "reason", "{reason}"), "{reason}, {reason}");
+    EXPECT_EQ(filled_in("a {address} b {address}", "address", "x"), "a x b x");
 }
 
 // The program's own command table behind the real channel.

@@ -29,7 +29,8 @@ void center_main_window(DesktopApplication& app) {
 namespace {
 
 std::vector<MenuItem> tray_items(const DesktopTexts& texts) {
-    return {{"open", texts.tray_open}, {"settings", texts.tray_settings}, {"quit", texts.tray_quit}};
+    return {
+        {"open", texts.tray_open}, {"settings", texts.tray_settings}, {"quit", texts.tray_quit}};
 }
 
 void show_tray_view(const TrayView& view, const DesktopTexts& texts) {

@@ -36,7 +36,8 @@ Status create_tray(DesktopApplication& app, const std::shared_ptr<TrayView>& vie
 
 // The tray's tooltip: the product's name until the server has told how its
 // bind went, then the serving or the not-serving text with its address or reason.
-std::string tray_tooltip(const DesktopTexts& texts, const std::optional<bridge::ServeState>& serving);
+std::string tray_tooltip(const DesktopTexts& texts,
+                         const std::optional<bridge::ServeState>& serving);
 
 // A choice in the tray menu: "open" un-minimizes, shows, raises and focuses
 // window "main" (keeping it maximized if it was); "settings" does the same

@@ -46,10 +46,9 @@ TEST(WsServerFixedPort, ServesTheBridgeCommandsOnItsAddress) {
     // Told from the server's thread, which outlives this test.
     auto told = std::make_shared<std::promise<bridge::ServeState>>();
     std::thread([told] {
-        bridge::run_bridge_ws_server(AppHandle(), bridge::bridge_ws_endpoint(), {},
-                                     [told](const bridge::ServeState& state) {
-                                         told->set_value(state);
-                                     });
+        bridge::run_bridge_ws_server(
+            AppHandle(), bridge::bridge_ws_endpoint(), {},
+            [told](const bridge::ServeState& state) { told->set_value(state); });
     }).detach();
 
     asio::io_context context;
