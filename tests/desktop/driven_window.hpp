@@ -140,14 +140,15 @@ inline void sign_in_through_the_page(DrivenWindow& window, const nlohmann::json&
     ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
 }
 
-// Keeps the application's window (1000x700 on `desktop`) as a picture in the
-// artefacts folder.
-inline void keep_window_picture(const DesktopSession& desktop, const std::string& name) {
+// Keeps the application's window (width x height on `desktop`) as a picture
+// in the artefacts folder.
+inline void keep_window_picture(const DesktopSession& desktop, const std::string& name,
+                                int width = 1000, int height = 700) {
     namespace fs = std::filesystem;
     const fs::path artifacts = KORVU_ARTIFACT_DIR;
     fs::create_directories(artifacts);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the page transition ends
-    const auto window = desktop.visible_window("korvu-zrb", 1000, 700);
+    const auto window = desktop.visible_window("korvu-zrb", width, height);
     ASSERT_TRUE(window.has_value()) << "the window is not shown";
     const std::string screen = (artifacts / (name + "-screen.png")).string();
     ASSERT_TRUE(desktop.screenshot(screen));

@@ -1,8 +1,10 @@
 #pragma once
 
-// The least of a window manager that minimizing needs, for a private desktop
-// that has none: it takes over the root window's substructure, maps what asks
-// to be mapped, passes configure requests on, and iconifies a window that asks
+// The least of a window manager that minimizing and sizing need, for a private
+// desktop that has none: it takes over the root window's substructure, maps
+// what asks to be mapped, passes configure requests on (a size below the
+// window's minimum size hint, WM_NORMAL_HINTS, raised to that minimum, as real
+// window managers do), and iconifies a window that asks
 // for it (the WM_CHANGE_STATE client message that a toolkit's minimize sends)
 // by unmapping it, with WM_STATE saying Iconic or Normal as a real one does.
 // It runs on a thread of its own until the object goes. Include this header
@@ -10,6 +12,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <atomic>
@@ -71,6 +74,13 @@ class StandInWindowManager {
                                        request.border_width,
                                        request.above,
                                        request.detail};
+                XSizeHints hints{};
+                long supplied = 0;
+                if (XGetWMNormalHints(connection_, request.window, &hints, &supplied) != 0 &&
+                    (hints.flags & PMinSize) != 0) {
+                    if (changes.width < hints.min_width) changes.width = hints.min_width;
+                    if (changes.height < hints.min_height) changes.height = hints.min_height;
+                }
                 XConfigureWindow(connection_, request.window,
                                  static_cast<unsigned>(request.value_mask), &changes);
             } else if (event.type == ClientMessage && event.xclient.message_type == change_state_ &&

@@ -23,9 +23,9 @@
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
-// Last: Xlib's macros.
-#include "desktop/x11_close_request.hpp"
+// Last: Xlib's macros (the window manager's header first: it needs them all).
 #include "desktop/stand_in_window_manager.hpp"
+#include "desktop/x11_close_request.hpp"
 
 namespace korvu {
 namespace {

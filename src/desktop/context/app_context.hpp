@@ -24,6 +24,9 @@ struct WindowSettings {
     std::string title;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // The smallest size the window can be given; 0 for no bound.
+    std::uint32_t min_width = 0;
+    std::uint32_t min_height = 0;
     bool decorations = true;
     bool transparent = false;
     bool visible = true;

@@ -41,6 +41,7 @@ MainWindow::MainWindow(const WindowSettings& settings, QWebEngineProfile* profil
     connect(view_, &QWidget::customContextMenuRequested, this, &MainWindow::show_edit_menu);
     setWindowTitle(QString::fromStdString(settings.title));
     resize(static_cast<int>(settings.width), static_cast<int>(settings.height));
+    setMinimumSize(static_cast<int>(settings.min_width), static_cast<int>(settings.min_height));
     if (!settings.decorations) setWindowFlag(Qt::FramelessWindowHint, true);
     if (settings.transparent) {
         // Neither the window nor the web view paints a background: where the

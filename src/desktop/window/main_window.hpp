@@ -13,7 +13,8 @@ class QWebEngineProfile;
 namespace korvu::desktop {
 
 // A window of the application: a frameless, transparent top-level widget
-// holding one web view, found by its label. A right click opens no browser
+// holding one web view, found by its label, never smaller than the minimum
+// size of its settings. A right click opens no browser
 // menu (no Back, Reload or Save page); in an editable field it opens the edit
 // menu Cut, Copy, Paste, Select all, each enabled as the field allows. A
 // request to close it (the window manager's, the page's window:close) only
