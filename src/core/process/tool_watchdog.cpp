@@ -146,6 +146,11 @@ void tell(Kind kind, pid_t group, const std::string& path = {}) {
 
 }  // namespace
 
+void start_tool_watchdog() {
+    std::lock_guard lock(channel_mutex);
+    (void)start_watchdog();
+}
+
 void watch_group(pid_t group) {
     tell(kWatchGroup, group);
 }

@@ -28,6 +28,12 @@ namespace korvu::process {
 // time and a path of up to kWatchedPathBytes - 1 bytes; what is over them is
 // not looked after.
 
+// Starts the watchdog now rather than at the first registration. A forked
+// process keeps its own copy of every page the program writes after the fork,
+// so a program that grows large (the tray application, with its web engine)
+// starts it while it is still small.
+void start_tool_watchdog();
+
 inline constexpr std::size_t kWatchedGroups = 256;
 inline constexpr std::size_t kWatchedFiles = 128;
 inline constexpr std::size_t kWatchedPathBytes = 4088;
