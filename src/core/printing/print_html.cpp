@@ -6,6 +6,7 @@
 #include "core/printing/print_job.hpp"
 #include "core/printing/print_page.hpp"
 #include "core/printing/print_targets.hpp"
+#include "core/process/tool_watchdog.hpp"
 
 namespace korvu {
 namespace {
@@ -46,6 +47,8 @@ Status print_html_to_printers(const AppHandle& app, PrintRequest request) {
 
     auto files = make_print_files();
     if (!files) return failure(files.error());
+    // Removed should the program end while the call runs; a failed call's stay.
+    const process::FilesRemovedOnExit in_progress({files->html, files->pdf});
 
     // The page holds whatever is printed (receipts with customers' data): it is
     // written to a new file of the owner's only, never through an existing path.

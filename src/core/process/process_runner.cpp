@@ -17,6 +17,7 @@
 
 #include "core/common/file_descriptor.hpp"
 #include "core/common/os_error.hpp"
+#include "core/process/tool_watchdog.hpp"
 
 extern char** environ;
 
@@ -186,6 +187,7 @@ Result<Started> start(const Command& command) {
     auto pid = setup.spawn(command.program, command.arguments, command.environment);
     if (!pid) return failure(pid.error());
     started.pid = *pid;
+    watch_group(started.pid);
     started.output.write_end.reset();
     started.error.write_end.reset();
     // Close-on-exec by nature; without it the exit is looked for every few ms.
@@ -301,6 +303,7 @@ void wait_all(std::vector<Started*>& children, std::vector<Sinks>& sinks) {
 }
 
 Result<Outcome> finish(const Started& child, const Command& command, Outcome outcome) {
+    release_group(child.pid);
     auto status = wait_for(child.pid);
     if (!status) return failure(status.error());
     if (child.timed_out) return failure(timed_out_text(command.program, *command.time_limit));

@@ -72,7 +72,8 @@ std::string timed_out_text(std::string_view program, const TimeLimit& limit);
 // applied) and working folder, with the broken-pipe signal back at its default,
 // and no descriptor but its
 // standard input, output and error. It leads a process group of its own, so
-// that whatever it starts can be stopped with it.
+// that whatever it starts can be stopped with it: the group is killed too
+// should the program end while it runs (see tool_watchdog.hpp).
 // A run ends when the program has exited and its captured streams are closed.
 // With a time limit, a run that has not ended by then is killed with its whole
 // process group (SIGKILL), reaped, and answered with timed_out_text(); what it

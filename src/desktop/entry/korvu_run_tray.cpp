@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/common/fatal.hpp"
+#include "core/process/tool_watchdog.hpp"
 #include "desktop/application/desktop_application.hpp"
 #include "desktop/application/quit_signals.hpp"
 #include "desktop/application/web_profile.hpp"
@@ -61,6 +62,8 @@ void quiet_web_engine_set_up_dump() {
 extern "C" __attribute__((visibility("default"))) int korvu_run_tray(int argc, char** argv,
                                                                      int instance_listener) {
     using namespace korvu::desktop;
+    // Before the web engine makes the process large (see start_tool_watchdog).
+    korvu::process::start_tool_watchdog();
     // Tray mode's context is built here, after the mode was chosen, so that
     // native-messaging mode never maps this library.
     const AppContext context = build_generated_context();
