@@ -18,8 +18,8 @@ Status validate_printer_config(const PrinterInfo& printer);
 
 // The same checks and messages for the page a print lays out: width, height,
 // the margins, zoom, orientation and the printable area. Every print holds
-// each target to it before anything is written or run; the name and copies
-// are left to the print (an unreadable copies text prints 1 copy).
+// each target to it before the converter runs; the name and copies are left
+// to the print (an unreadable copies text prints 1 copy).
 //
 // Width and height: a number greater than 0, finite, at most kMaxPageLengthMm.
 // Margins: a number not below 0, finite. Zoom: a number from 0.1 to 5, not
