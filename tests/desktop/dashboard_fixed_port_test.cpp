@@ -161,6 +161,13 @@ TEST(DashboardInTheTray, ARefusedSaveShowsInsideTheDialogAndEscapeClosesIt) {
     EXPECT_EQ(window.evaluate(seen_at_centre(DrivenWindow::by_id("dialog-error"))), true);
     test::keep_window_picture(dashboard.desktop(), "dashboard-dialog-save-refused");
 
+    // Test Print with the same unsaved width is refused with the same words.
+    ASSERT_TRUE(window.click_id("dialog-test-print"));
+    EXPECT_EQ(window.wait_for_text("dialog-print-result", "Print failed: "),
+              "Print failed: Invalid printer configuration: width must be greater than 0");
+    EXPECT_EQ(window.evaluate(seen_at_centre(DrivenWindow::by_id("dialog-print-result"))), true);
+    test::keep_window_picture(dashboard.desktop(), "dashboard-dialog-test-print-refused");
+
     // Escape, pressed on the keyboard, closes it; focus goes back to Configure.
     dashboard.press("Escape");
     EXPECT_TRUE(window.condition(

@@ -56,6 +56,10 @@ std::string message(std::string_view key, std::string_view rule) {
     return text;
 }
 
+std::string not_a_number_message(std::string_view key) {
+    return message(key, " must be a number");
+}
+
 }  // namespace
 
 std::optional<double> parse_decimal_literal(std::string_view text) {
@@ -68,10 +72,6 @@ std::optional<double> parse_decimal_literal(std::string_view text) {
     // overflow giving +-HUGE_VAL (an infinity) and underflow zero or a subnormal.
     const std::string copy(text);
     return ::strtod_l(copy.c_str(), nullptr, c_locale());
-}
-
-std::string not_a_number_message(std::string_view key) {
-    return message(key, " must be a number");
 }
 
 Result<double> parse_positive_number(std::string_view text, std::string_view key) {

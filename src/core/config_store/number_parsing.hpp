@@ -15,9 +15,6 @@ namespace korvu {
 // the sign, underflow zero), or nothing for any other text.
 std::optional<double> parse_decimal_literal(std::string_view text);
 
-// "Invalid printer configuration: <key> must be a number".
-std::string not_a_number_message(std::string_view key);
-
 // The value of a number text that must be greater than 0. Messages:
 // "Invalid printer configuration: <key> must be a number" and
 // "Invalid printer configuration: <key> must be greater than 0". NaN passes.

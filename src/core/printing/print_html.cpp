@@ -21,7 +21,7 @@ Status print_page(const AppHandle& app, std::vector<PrinterInfo> printers,
     auto targets = choose_print_targets(app, std::move(printers));
     if (!targets) return failure(targets.error());
     // The stored configuration of the default printer is held to the same rule.
-    if (auto checked = check_page_size_texts(*targets); !checked) return checked;
+    if (auto checked = check_page_settings(*targets); !checked) return checked;
 
     // The converter writes into the PDF path; it is claimed the same way first so
     // that no link or foreign file planted there is written through.
@@ -43,7 +43,7 @@ Status print_page(const AppHandle& app, std::vector<PrinterInfo> printers,
 
 Status print_html_to_printers(const AppHandle& app, PrintRequest request) {
     // Before any file is written or program run.
-    if (auto checked = check_page_size_texts(request.printers); !checked) return checked;
+    if (auto checked = check_page_settings(request.printers); !checked) return checked;
 
     auto files = make_print_files();
     if (!files) return failure(files.error());

@@ -15,10 +15,11 @@ namespace korvu {
 Result<std::vector<PrinterInfo>> choose_print_targets(const AppHandle& app,
                                                       std::vector<PrinterInfo> requested);
 
-// Refuses a target whose width or height text holds white space or a control
-// character: `lp` gets them inside one option value, which CUPS splits at
-// blanks into options of their own. Answers the configuration store's message
-// for the field ("Invalid printer configuration: width must be a number").
-Status check_page_size_texts(const std::vector<PrinterInfo>& targets);
+// Holds every target to the page-settings rule of the configuration store
+// (validate_page_settings) and answers the first target's message that fails:
+// a page the converter cannot lay out (no printable area, a size beyond PDF's)
+// or a text that is no number (which `lp` would also split at blanks into
+// options of its own) is refused before anything is written or run.
+Status check_page_settings(const std::vector<PrinterInfo>& targets);
 
 }  // namespace korvu

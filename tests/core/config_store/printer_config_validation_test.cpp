@@ -55,8 +55,10 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
         {"width 1e3", [](PrinterInfo& p) { p.options.width = "1e3"; }, ""},
         {"width +80", [](PrinterInfo& p) { p.options.width = "+80"; }, ""},
         {"width 80.", [](PrinterInfo& p) { p.options.width = "80."; }, ""},
-        {"width NaN", [](PrinterInfo& p) { p.options.width = "NaN"; }, ""},
-        {"width inf", [](PrinterInfo& p) { p.options.width = "inf"; }, ""},
+        {"width NaN", [](PrinterInfo& p) { p.options.width = "NaN"; },
+         kPrefix + "width must be a finite number"},
+        {"width inf", [](PrinterInfo& p) { p.options.width = "inf"; },
+         kPrefix + "width must be a finite number"},
         {"height 0", [](PrinterInfo& p) { p.options.height = '0'; },
          kPrefix + "height must be greater than 0"},
         {"margin_top negative", [](PrinterInfo& p) { p.options.margin_top = "-1"; },
@@ -70,7 +72,8 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
          kPrefix + "margin_right cannot be negative"},
         {"zoom 0.1", [](PrinterInfo& p) { p.options.zoom = "0.1"; }, ""},
         {"zoom 5", [](PrinterInfo& p) { p.options.zoom = '5'; }, ""},
-        {"zoom nan", [](PrinterInfo& p) { p.options.zoom = "nan"; }, ""},
+        {"zoom nan", [](PrinterInfo& p) { p.options.zoom = "nan"; },
+         kPrefix + "zoom must be a finite number"},
         {"zoom 0.09", [](PrinterInfo& p) { p.options.zoom = "0.09"; },
          kPrefix + "zoom must be between 0.1 and 5"},
         {"zoom 5.01", [](PrinterInfo& p) { p.options.zoom = "5.01"; },
@@ -115,6 +118,116 @@ TEST(ValidatePrinterConfig, EachCheckAndItsMessage) {
     }
 }
 
+// Pages that cannot be laid out: what is not finite, larger than a PDF page may
+// be, or has no printable area left between its margins. A save and a print
+// answer the same (prints leave the name and copies alone).
+TEST(ValidatePrinterConfig, PagesThatCannotBeLaidOutAreRefusedAtSaveAndPrint) {
+    const std::string no_width = kPrefix + "margin_left and margin_right leave no printable width";
+    const std::string no_height =
+        kPrefix + "margin_top and margin_bottom leave no printable height";
+    const auto landscape = [](PrinterInfo& p) { p.options.orientation = "Landscape"; };
+    const Case cases[] = {
+        {"width 1e20", [](PrinterInfo& p) { p.options.width = "1e20"; },
+         kPrefix + "width must be at most 5080"},
+        {"width of twenty nines",
+         [](PrinterInfo& p) { p.options.width = "99999999999999999999"; },
+         kPrefix + "width must be at most 5080"},
+        {"width 5080.001", [](PrinterInfo& p) { p.options.width = "5080.001"; },
+         kPrefix + "width must be at most 5080"},
+        {"width 5080", [](PrinterInfo& p) { p.options.width = "5080"; }, ""},
+        {"width 1e400", [](PrinterInfo& p) { p.options.width = "1e400"; },
+         kPrefix + "width must be a finite number"},
+        {"width -inf", [](PrinterInfo& p) { p.options.width = "-inf"; },
+         kPrefix + "width must be greater than 0"},
+        {"height nan", [](PrinterInfo& p) { p.options.height = "nan"; },
+         kPrefix + "height must be a finite number"},
+        {"height 5081", [](PrinterInfo& p) { p.options.height = "5081"; },
+         kPrefix + "height must be at most 5080"},
+        {"margin_top inf", [](PrinterInfo& p) { p.options.margin_top = "inf"; },
+         kPrefix + "margin_top must be a finite number"},
+        {"margin_right NAN", [](PrinterInfo& p) { p.options.margin_right = "NAN"; },
+         kPrefix + "margin_right must be a finite number"},
+        {"margins as wide as the page",
+         [](PrinterInfo& p) { p.options.margin_left = p.options.margin_right = "40"; }, no_width},
+        {"left 40 and right 30 on 58 mm",
+         [](PrinterInfo& p) {
+             p.options.width = "58";
+             p.options.margin_left = "40";
+             p.options.margin_right = "30";
+         },
+         no_width},
+        {"margins leaving 1 mm across",
+         [](PrinterInfo& p) { p.options.margin_left = p.options.margin_right = "39.5"; }, ""},
+        {"top 120 on 100 mm",
+         [](PrinterInfo& p) {
+             p.options.height = "100";
+             p.options.margin_top = "120";
+         },
+         no_height},
+        {"margins leaving 1 mm down",
+         [](PrinterInfo& p) {
+             p.options.margin_top = "150";
+             p.options.margin_bottom = "49";
+         },
+         ""},
+        {"huge margins that add up past a double",
+         [](PrinterInfo& p) { p.options.margin_left = p.options.margin_right = "1e308"; },
+         no_width},
+        // A Landscape page of 80 x 200 is laid out 200 across and 80 down.
+        {"left 60 and right 60, landscape",
+         [&](PrinterInfo& p) {
+             landscape(p);
+             p.options.margin_left = p.options.margin_right = "60";
+         },
+         ""},
+        {"top 40 and bottom 40, landscape",
+         [&](PrinterInfo& p) {
+             landscape(p);
+             p.options.margin_top = p.options.margin_bottom = "40";
+         },
+         no_height},
+        {"left 100 and right 99, landscape",
+         [&](PrinterInfo& p) {
+             landscape(p);
+             p.options.margin_left = "100";
+             p.options.margin_right = "99";
+         },
+         ""},
+        {"left 100 and right 100, landscape",
+         [&](PrinterInfo& p) {
+             landscape(p);
+             p.options.margin_left = p.options.margin_right = "100";
+         },
+         no_width},
+        {"a bad orientation is answered before the area",
+         [](PrinterInfo& p) {
+             p.options.orientation = "Sideways";
+             p.options.margin_left = "500";
+         },
+         kPrefix + "orientation must be Portrait or Landscape"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrinterInfo printer = valid_printer();
+        c.change(printer);
+        auto saved = validate_printer_config(printer);
+        EXPECT_EQ(saved ? "" : saved.error(), c.message);
+        auto printed = validate_page_settings(printer.options);
+        EXPECT_EQ(printed ? "" : printed.error(), c.message);
+    }
+}
+
+TEST(ValidatePrinterConfig, PrintsLeaveTheNameAndCopiesToThePrint) {
+    PrinterInfo printer = valid_printer();
+    printer.name = "";
+    for (const char* copies : {"0", "abc", "", "250"}) {
+        SCOPED_TRACE(copies);
+        printer.options.copies = copies;
+        EXPECT_FALSE(validate_printer_config(printer));
+        EXPECT_TRUE(validate_page_settings(printer.options));
+    }
+}
+
 TEST(ValidatePrinterConfig, TheFirstFailingCheckInOrderIsAnswered) {
     // Each step breaks one more field, later in the order, than the one before
     // it fixes; the message must always name the earliest broken field.
@@ -132,6 +245,12 @@ TEST(ValidatePrinterConfig, TheFirstFailingCheckInOrderIsAnswered) {
         {[](PrinterOptions& o) { o.margin_right = '0'; }, "zoom must be a number"},
         {[](PrinterOptions& o) { o.zoom = '1'; }, "copies must be a positive integer"},
         {[](PrinterOptions& o) { o.copies = '1'; }, "orientation must be Portrait or Landscape"},
+        {[](PrinterOptions& o) {
+             o.orientation = "Portrait";
+             o.margin_left = o.margin_top = '1';
+         },
+         "margin_left and margin_right leave no printable width"},
+        {[](PrinterOptions& o) { o.width = '2'; }, "margin_top and margin_bottom leave no printable height"},
     };
     PrinterInfo printer = everything_wrong;
     bool first = true;

@@ -190,6 +190,40 @@ TEST_F(ServiceCommands, PrintFailureIsThePrintersTextUnchanged) {
               (UiAnswer{false, json_string(direct.error())}));
 }
 
+// The dialog's Test Print sends its unsaved values as a request's printer; Save
+// Settings sends them to the store. Both answer the same validation message, and
+// the print writes, runs and queues nothing.
+TEST_F(ServiceCommands, TestPrintAndSaveRefuseAPageThatCannotPrint) {
+    const std::string prefix = "Invalid printer configuration: ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"("width":"-5")", prefix + "width must be greater than 0"},
+        {R"("width":"abc")", prefix + "width must be a number"},
+        {R"("width":"1e20")", prefix + "width must be at most 5080"},
+        {R"("margin_top":"120","height":"100")",
+         prefix + "margin_top and margin_bottom leave no printable height"},
+    };
+    for (const auto& [changed, message] : cases) {
+        SCOPED_TRACE(changed);
+        const std::string printer =
+            R"({"name":"B","displayName":"B","options":{"width":"80","height":"297","zoom":"1",)"
+            R"("margin_top":"0","margin_bottom":"0","margin_left":"0","margin_right":"0",)"
+            R"("orientation":"Portrait","copies":"1",)" +
+            changed + "}}";
+        const UiAnswer refused{false, json_string(message)};
+        EXPECT_EQ(calls_
+                      .text("print_html_to_printers",
+                            R"({"req":{"html":"<h1>Korvu ZRB Test Print</h1>","printers":[)" +
+                                printer + "]}}")
+                      .answer(),
+                  refused);
+        EXPECT_EQ(calls_.text("save_printer_config", R"({"printer":)" + printer + "}").answer(),
+                  refused);
+    }
+    EXPECT_TRUE(print_files().empty());
+    EXPECT_FALSE(fs::exists(app_folder() / "printer_configs.json"));
+    EXPECT_TRUE(scheduler_->wait_for_pdfs("B", 1, 1).empty());
+}
+
 TEST_F(ServiceCommands, ConverterSetupReportsProgressAndItsOutcome) {
     test::StubHttpServer server;
     server.route("/ping", {});
