@@ -17,7 +17,7 @@ const std::array<BridgeCommands::Row, 6> BridgeCommands::kCommands{{
     {"PRINT_HTML", Waits::Printing, &BridgeCommands::print_html},
     {"GET_ALL_PRINTER_CONFIGS", Waits::FilesOrLpstat, &BridgeCommands::get_all_printer_configs},
     {"GET_PRINTER_CONFIG", Waits::FilesOrLpstat, &BridgeCommands::get_printer_config},
-    {"SAVE_PRINTER_CONFIG", Waits::FilesOrLpstat, &BridgeCommands::save_printer_config},
+    {"SAVE_PRINTER_CONFIG", Waits::SaveLock, &BridgeCommands::save_printer_config},
 }};
 // clang-format on
 

@@ -22,11 +22,13 @@ enum class Transport {
 
 // What a command waits on before it answers. The WebSocket server answers what
 // waits on nothing on its I/O thread, a command that reads the configuration
-// file or runs lpstat on a command thread, and a print on a print thread.
+// file or runs lpstat on a command thread, a print on a print thread and a save
+// on a save thread.
 enum class Waits {
     Nothing,
     FilesOrLpstat,
     Printing,  // the converter and lp, as long as a print takes
+    SaveLock,  // lpstat, files and the save lock (up to KORVU_SAVE_LOCK_TIMEOUT_MS)
 };
 
 // A command's answer: a reply object, or the WebSocket's short record for a

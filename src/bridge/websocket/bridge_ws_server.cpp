@@ -34,9 +34,11 @@ std::string run_command(const AppHandle& app, const Row* row, BridgeRequest requ
 }
 
 // Reads `text` once and answers it: at once what waits on nothing, with its
-// line to follow the reply; anything else with a job for a command thread,
-// which writes the request's line and runs the command there or hands a print
-// with its html on to a print thread.
+// line to follow the reply; a save with a job for a save thread, which writes
+// the request's line and runs it there (it may wait long for the save lock,
+// and never holds a command thread meanwhile); anything else with a job for a
+// command thread, which writes the request's line and runs the command there
+// or hands a print with its html on to a print thread.
 WsAnswer answer_text(const AppHandle& app, std::string_view text) {
     auto request = parse_bridge_request(text);
     if (!request) {
@@ -50,7 +52,8 @@ WsAnswer answer_text(const AppHandle& app, std::string_view text) {
         std::string line = received_line(*request);
         return WsReply(run_command(app, row, std::move(*request)), std::move(line));
     }
-    return WsJob{WsPool::Commands, [app, row, request = std::move(*request)]() mutable -> WsAnswer {
+    const WsPool pool = row->waits == Waits::SaveLock ? WsPool::Saves : WsPool::Commands;
+    return WsJob{pool, [app, row, request = std::move(*request)]() mutable -> WsAnswer {
                      // Before the command, whose own lines follow it.
                      log_line(received_line(request));
                      if (row->waits != Waits::Printing || !request.html) {

@@ -77,5 +77,10 @@ inline unsigned ws_io_threads() {
 // further ones wait in line, while the other commands never wait behind them.
 inline constexpr unsigned kWsCommandThreads = 16;
 inline constexpr unsigned kWsPrintThreads = 16;
+// Threads running saves of printer configurations. A save may wait for the
+// save lock up to KORVU_SAVE_LOCK_TIMEOUT_MS (a stopped process may hold it):
+// saves of this many connections wait side by side, further ones in line, and
+// the listings, reads and prints on the other threads go on meanwhile.
+inline constexpr unsigned kWsSaveThreads = 16;
 
 }  // namespace korvu::bridge

@@ -9,11 +9,13 @@
 namespace korvu::bridge {
 
 // The server's thread pools a job can run on: the command threads, for work
-// that waits on files or processes, and the print threads, for prints (a
-// print waits as long as its converter and lp take).
+// that waits on files or processes, the print threads, for prints (a print
+// waits as long as its converter and lp take), and the save threads, for saves
+// (a save may wait for a save lock that another process holds).
 enum class WsPool {
     Commands,
     Prints,
+    Saves,
 };
 
 struct WsJob;

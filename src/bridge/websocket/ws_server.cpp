@@ -41,14 +41,17 @@ std::vector<std::unique_ptr<asio::io_context>> make_contexts(unsigned count) {
 WsServer::WsServer(tcp::endpoint endpoint, WsMessageHandler handler, WsServerOptions options)
     : contexts_(make_contexts(options.io_threads)),
       prints_(std::max(1u, options.print_threads)),
+      saves_(std::max(1u, options.save_threads)),
       commands_(std::max(1u, options.command_threads)),
       acceptor_(*contexts_.front()),
       accept_pause_(*contexts_.front()),
       refusals_(*contexts_.front(), options.refusal_count_interval),
       endpoint_(endpoint),
       options_(options) {
-    shared_ = std::make_shared<WsServerShared>(std::move(handler), options_, refusals_,
-                                               commands_.get_executor(), prints_.get_executor());
+    shared_ = std::make_shared<WsServerShared>(
+        std::move(handler), options_, refusals_,
+        WsServerShared::Pools{commands_.get_executor(), prints_.get_executor(),
+                              saves_.get_executor()});
     for (auto& context : contexts_) idle_.push_back(asio::make_work_guard(*context));
 }
 

@@ -41,6 +41,7 @@ struct WsServerOptions {
     unsigned io_threads = ws_io_threads();
     unsigned command_threads = kWsCommandThreads;
     unsigned print_threads = kWsPrintThreads;
+    unsigned save_threads = kWsSaveThreads;
 
     // The defaults, with the connection limit and the write time-out from the
     // settings.
@@ -55,8 +56,9 @@ struct WsServerShared;
 // runs on its context's thread, so it never waits for a hand-over between
 // threads. The first context also accepts. `handler` answers each text
 // message on its connection's thread; the jobs it gives run on a separate
-// pool of command threads and prints on a third, so a slow command holds only
-// its own connection and waiting prints never hold up the other commands; the
+// pool of command threads, prints on a third and saves on a fourth, so a slow
+// command holds only its own connection, and waiting prints and saves never
+// hold up the other commands; the
 // messages of one connection are answered one at a time, in the order they
 // arrive. A connection costs its socket and no thread.
 class WsServer {
@@ -99,8 +101,9 @@ class WsServer {
     std::size_t next_context_ = 0;      // the one the next connection goes to
     // Declared after the contexts: commands and prints still running when the
     // server goes post their replies into contexts that still exist; and
-    // prints before commands, which hand prints over to them.
+    // prints and saves before commands, which may hand jobs over to them.
     boost::asio::thread_pool prints_;
+    boost::asio::thread_pool saves_;
     boost::asio::thread_pool commands_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer accept_pause_;

@@ -18,16 +18,35 @@ namespace korvu::bridge {
 
 // What the server shares with its connections; each connection keeps it alive.
 struct WsServerShared {
+    using Executor = boost::asio::thread_pool::executor_type;
+    // Where the jobs of each WsPool run.
+    struct Pools {
+        Executor commands;
+        Executor prints;
+        Executor saves;
+    };
+
     WsServerShared(WsMessageHandler handler, const WsServerOptions& options,
-                   WsRefusalLog& refusals, boost::asio::thread_pool::executor_type commands,
-                   boost::asio::thread_pool::executor_type prints)
+                   WsRefusalLog& refusals, Pools pools)
         : handler(std::move(handler)),
           handshake_timeout(options.handshake_timeout),
           write_timeout(options.write_timeout),
           pending_messages(options.pending_message_bytes),
           refusals(refusals),
-          commands(std::move(commands)),
-          prints(std::move(prints)) {}
+          pools(std::move(pools)) {}
+
+    // The threads a job for `pool` runs on.
+    const Executor& pool(WsPool pool) const {
+        switch (pool) {
+            case WsPool::Prints:
+                return pools.prints;
+            case WsPool::Saves:
+                return pools.saves;
+            case WsPool::Commands:
+                break;
+        }
+        return pools.commands;
+    }
 
     WsMessageHandler handler;
     std::uint16_t listening_port = 0;
@@ -35,9 +54,8 @@ struct WsServerShared {
     std::chrono::milliseconds write_timeout{0};
     WsByteBudget pending_messages;
     WsRefusalLog& refusals;  // the server's, which outlives every handshake
-    std::atomic<std::size_t> connections{0};           // connections holding a slot
-    boost::asio::thread_pool::executor_type commands;  // where jobs for WsPool::Commands run
-    boost::asio::thread_pool::executor_type prints;    // where jobs for WsPool::Prints run
+    std::atomic<std::size_t> connections{0};  // connections holding a slot
+    Pools pools;
 };
 
 // A connection's hold on the server: the shared state, kept alive, and one of

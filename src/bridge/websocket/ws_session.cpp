@@ -135,7 +135,7 @@ void WsSession::run_job(WsJob job) {
     // The job may wait on files or processes: it runs on its pool, and nothing
     // else happens on this connection until its reply is sent. A further job
     // it gives goes on to that job's pool from there.
-    asio::post(job.pool == WsPool::Prints ? server_->prints : server_->commands,
+    asio::post(server_->pool(job.pool),
                [self = shared_from_this(), run = std::move(job.run)]() mutable {
                    std::optional<WsAnswer> answer = attempt(run);
                    if (answer && std::holds_alternative<WsJob>(*answer)) {

@@ -21,8 +21,8 @@ constexpr const char* kFileName = "printer_configs.json";
 
 // Keeps this process's own saves apart; other processes are kept out by the
 // advisory lock beside the file.
-std::mutex& save_mutex() {
-    static std::mutex mutex;
+std::timed_mutex& save_mutex() {
+    static std::timed_mutex mutex;
     return mutex;
 }
 

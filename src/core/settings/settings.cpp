@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "core/platform/platform_paths.hpp"
 
@@ -35,21 +36,29 @@ std::string text_setting(const char* name, const std::string& fallback) {
 }
 
 // A whole number of at least `least` from the environment, else `fallback`.
+// With `most`, a number above it, also one too large for `Number`, is taken as
+// `most`.
 template <class Number>
-Number number_setting(const char* name, Number fallback, Number least) {
+Number number_setting(const char* name, Number fallback, Number least,
+                      std::optional<Number> most = std::nullopt) {
     const char* value = std::getenv(name);
     if (value == nullptr) return fallback;
     Number parsed = 0;
     const char* end = value + std::char_traits<char>::length(value);
     auto [ptr, error] = std::from_chars(value, end, parsed);
-    if (error != std::errc() || ptr != end || parsed < least) return fallback;
+    if (ptr != end) return fallback;
+    // Out of range with no sign in front: only digits, a number too large.
+    if (error == std::errc::result_out_of_range && most && *value != '-') return *most;
+    if (error != std::errc() || parsed < least) return fallback;
+    if (most && parsed > *most) return *most;
     return parsed;
 }
 
 // `least`: the smallest value taken; a deadline of 0 ms would end every run at once.
 std::chrono::milliseconds duration_setting(const char* name, long long fallback,
                                            long long least = 0) {
-    return std::chrono::milliseconds(number_setting<long long>(name, fallback, least));
+    return std::chrono::milliseconds(
+        number_setting<long long>(name, fallback, least, kLongestDuration.count()));
 }
 
 std::size_t count_setting(const char* name, std::size_t fallback) {
@@ -109,6 +118,10 @@ std::chrono::milliseconds converter_timeout() {
 
 std::chrono::milliseconds print_system_timeout() {
     return duration_setting(kPrintSystemTimeoutSetting, 15'000, 1);
+}
+
+std::chrono::milliseconds save_lock_timeout() {
+    return duration_setting(kSaveLockTimeoutSetting, 10'000);
 }
 
 std::chrono::milliseconds oauth_callback_wait() {

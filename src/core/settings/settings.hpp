@@ -11,6 +11,12 @@ namespace korvu::settings {
 // overridden by its KORVU_* environment variable, read at each call (nothing is
 // cached). Lists are separated by commas or white space.
 
+// The longest duration a *_MS setting takes, about 24.8 days: the longest wait
+// a poll() time-out and the page's timers (setTimeout) hold. A larger number,
+// also one too large for any integer, is taken as this; waits computed from a
+// clock reading overflow far beyond it.
+inline constexpr std::chrono::milliseconds kLongestDuration{2'147'483'647};
+
 // KORVU_STORAGE_KEY: base64 text of the 32-byte AES-256 key of data_store.json.
 std::string storage_key_text();
 
@@ -39,6 +45,12 @@ std::chrono::milliseconds print_system_timeout();
 // Names of the two settings above, for texts that tell which one stopped a run.
 inline constexpr const char* kConverterTimeoutSetting = "KORVU_CONVERTER_TIMEOUT_MS";
 inline constexpr const char* kPrintSystemTimeoutSetting = "KORVU_PRINT_SYSTEM_TIMEOUT_MS";
+
+// KORVU_SAVE_LOCK_TIMEOUT_MS (default 10000): how long a save of a data file
+// waits for its save lock, which another save (of this process or another
+// one, perhaps stopped) holds; the save then fails. 0 tries the lock once.
+std::chrono::milliseconds save_lock_timeout();
+inline constexpr const char* kSaveLockTimeoutSetting = "KORVU_SAVE_LOCK_TIMEOUT_MS";
 
 // KORVU_OAUTH_CALLBACK_WAIT_MS: how long a Google sign-in waits for the
 // browser's redirect (default 60000): the callback server then gives up and

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,25 @@ namespace {
 // ".<name>.<16 hex digits>.tmp" beside the target: hidden, and unique enough
 // that concurrent writers of the same file practically never pick the same one
 // (and O_EXCL retries when they do).
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryRandomDigits = 16;
+
+std::string temporary_prefix(const std::filesystem::path& target) {
+    std::string prefix(".");
+    prefix.append(target.filename().string()).append(".");
+    return prefix;
+}
+
+bool is_temporary_name(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kTemporaryRandomDigits + kTemporarySuffix.size() ||
+        !name.starts_with(prefix) || !name.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(kTemporarySuffix.size()),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
     unsigned long long random = 0;
     if (!fill_system_random(&random, sizeof random)) {
@@ -27,9 +48,10 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
                      std::chrono::steady_clock::now().time_since_epoch().count()) ^
                  (static_cast<unsigned long long>(::getpid()) << 32);
     }
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", random);
-    return target.parent_path() / ('.' + target.filename().string() + '.' + suffix + ".tmp");
+    char digits[kTemporaryRandomDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", random);
+    return target.parent_path() /
+           (temporary_prefix(target) + digits + std::string(kTemporarySuffix));
 }
 
 // Makes the rename itself durable. Best effort: some file systems refuse
@@ -69,6 +91,20 @@ Status replace_file_atomically(const std::filesystem::path& target, std::string_
     if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
     sync_folder(target.parent_path());
     return {};
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& target) {
+    const std::string prefix = temporary_prefix(target);
+    const std::filesystem::path folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!is_temporary_name(entry->path().filename().string(), prefix)) continue;
+        std::error_code ignored;
+        if (entry->symlink_status(ignored).type() != std::filesystem::file_type::regular) continue;
+        std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {

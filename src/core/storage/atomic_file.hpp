@@ -29,6 +29,13 @@ inline constexpr mode_t kOwnerOnlyMode = 0600;
 // `target` is left as it was.
 Status replace_file_atomically(const std::filesystem::path& target, std::string_view content);
 
+// Removes the temporary files of `target` that replace_file_atomically left
+// beside it when its writer died half-way (".<name>.<16 hex digits>.tmp",
+// regular files only). Only for a caller that keeps every writer of `target`
+// out (SaveLock): a writer running now would lose its file. Best effort: what
+// cannot be listed or removed stays.
+void remove_leftover_temporaries(const std::filesystem::path& target);
+
 // Reads a whole regular file (symbolic links followed) as bytes. Answers the
 // system's error text when it cannot be opened or read: a folder in its place
 // ("Is a directory"), anything else that is not a regular file, such as a FIFO

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "core/common/os_error.hpp"
 #include "core/storage/atomic_file.hpp"
@@ -31,6 +33,11 @@ Result<FileDescriptor> open_lock_file(const std::filesystem::path& lock_file) {
     }
 }
 
+// Pauses between two tries of a lock that is held: short at first, so that a
+// lock held for a moment is taken soon after, then longer.
+constexpr std::chrono::milliseconds kFirstRetryPause{1};
+constexpr std::chrono::milliseconds kLongestRetryPause{20};
+
 }  // namespace
 
 Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
@@ -42,14 +49,22 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
     return FileLock(std::move(*fd));
 }
 
-Result<std::optional<FileLock>> FileLock::try_acquire(const std::filesystem::path& lock_file) {
+Result<std::optional<FileLock>> FileLock::acquire_until(
+    const std::filesystem::path& lock_file, std::chrono::steady_clock::time_point deadline) {
     auto fd = open_lock_file(lock_file);
     if (!fd) return failure(fd.error());
-    while (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return std::optional<FileLock>();
-        if (errno != EINTR) return failure(last_os_error_text());
+    std::chrono::milliseconds pause = kFirstRetryPause;
+    for (;;) {
+        if (::flock(fd->get(), LOCK_EX | LOCK_NB) == 0) {
+            return std::optional<FileLock>(FileLock(std::move(*fd)));
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return failure(last_os_error_text());
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return std::optional<FileLock>();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, kLongestRetryPause);
     }
-    return std::optional<FileLock>(FileLock(std::move(*fd)));
 }
 
 }  // namespace korvu::storage

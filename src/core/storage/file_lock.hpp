@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -18,9 +19,11 @@ class FileLock {
     // Waits for the lock. Fails with the system's error text when the lock file
     // cannot be opened or locked.
     static Result<FileLock> acquire(const std::filesystem::path& lock_file);
-    // Takes the lock only when nobody holds it: answers nothing when another
-    // holder has it. Fails as acquire() does.
-    static Result<std::optional<FileLock>> try_acquire(const std::filesystem::path& lock_file);
+    // Tries for the lock until `deadline` (at least once): nothing when another
+    // holder still has it then. The holder is asked again every few
+    // milliseconds, so a waiter occupies no kernel queue it could be stuck in.
+    static Result<std::optional<FileLock>> acquire_until(
+        const std::filesystem::path& lock_file, std::chrono::steady_clock::time_point deadline);
 
   private:
     explicit FileLock(FileDescriptor fd) : fd_(std::move(fd)) {}

@@ -18,9 +18,11 @@ namespace {
 // "main": a command that runs a tool (lpstat, the converter, lp), reads or
 // writes a file or waits on the network would hold the window for as long as
 // that takes (a scheduler that does not answer holds lpstat for minutes). A
-// command that waits long on purpose (the one-request callback server waits up
-// to settings::oauth_callback_wait(), a minute by default) gets a thread of its
-// own, so it never keeps a worker of the runtime from the other tasks.
+// command that may wait long (the one-request callback server waits up to
+// settings::oauth_callback_wait(), a minute by default; a save waits up to
+// settings::save_lock_timeout() for a save lock that another process, perhaps
+// a stopped one, holds) gets a thread of its own, so it never keeps a worker of
+// the runtime from the other tasks.
 enum class Runs { main, task, thread };
 
 struct CommandRow {
@@ -35,7 +37,7 @@ constexpr std::array<CommandRow, 21> kCommands{{
     {"greet", Runs::main, handle_greet},
     {"get_printers", Runs::task, handle_get_printers},
     {"get_configured_printers", Runs::task, handle_get_configured_printers},
-    {"save_printer_config", Runs::task, handle_save_printer_config},
+    {"save_printer_config", Runs::thread, handle_save_printer_config},
     {"print_html_to_printers", Runs::task, handle_print_html_to_printers},
     {"check_browser_extension", Runs::task, handle_check_browser_extension},
     {"open_browser_extension_install", Runs::task, handle_open_browser_extension_install},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -69,7 +70,7 @@ void answer(FileDescriptor connection, const std::function<void()>& show) {
 }  // namespace
 
 Result<std::optional<HeldInstance>> claim_instance(const InstanceAddress& address) {
-    auto lock = storage::FileLock::try_acquire(address.lock_file);
+    auto lock = storage::FileLock::acquire_until(address.lock_file, std::chrono::steady_clock::now());
     if (!lock) return failure("failed to lock " + address.lock_file.string() + ": " + lock.error());
     if (!*lock) return std::optional<HeldInstance>();
 

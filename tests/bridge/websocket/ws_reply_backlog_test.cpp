@@ -134,6 +134,26 @@ TEST(WsReplyBacklog, PeerThatKeepsReadingGetsItsWholeReplyPastTheWriteTimeout) {
     EXPECT_EQ(received.substr(10), ping_reply(id));
 }
 
+// A write time-out too large to hold is the longest one: a reply waiting for
+// a peer that reads late is not cut off at once.
+TEST(WsReplyBacklog, HugeWriteTimeoutSettingStillDeliversTheReplyToASlowReader) {
+    ConfigHome home;
+    ScopedEnv timeout("KORVU_WS_WRITE_TIMEOUT_MS", "9223372036854775807");
+    AppHandle app;
+    auto server = running_bridge_server(app);  // the time-out from the setting
+    asio::io_context context;
+    const std::string id(kIdBytes, 'h');
+    tcp::socket socket = stuck_client(context, server->port(), id);
+    std::this_thread::sleep_for(milliseconds(1500));
+
+    const std::size_t expected = frame_size(ping_reply(id));
+    std::string received(expected, '\0');
+    complete_or_throw(socket, [&](auto handler) {
+        asio::async_read(socket, asio::buffer(received), std::move(handler));
+    });
+    EXPECT_EQ(received.substr(10), ping_reply(id));
+}
+
 TEST(WsReplyBacklog, WriteTimeoutSettingFallsBackOnUnusableValues) {
     for (const auto& [text, expected] :
          std::vector<std::pair<std::optional<std::string>, long>>{{"250", 250},

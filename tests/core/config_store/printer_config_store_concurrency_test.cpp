@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/config_store/printer_config_store.hpp"
 #include "core/storage/atomic_file.hpp"
 #include "support/config_home.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 
 namespace korvu {
@@ -52,6 +54,19 @@ pid_t fork_child(const std::function<int()>& work) {
     pid_t pid = ::fork();
     if (pid == 0) ::_exit(work());
     return pid;
+}
+
+// The names of the temporary files of printer_configs.json in `folder`.
+std::vector<std::string> temporaries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".printer_configs.json.") && name.ends_with(".tmp")) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int exit_code(pid_t pid) {
@@ -176,9 +191,42 @@ TEST_F(ConcurrentSaves, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         // The old or the new list: the seeds are always all there.
         EXPECT_GE(now, kSeeds);
     }
-    // The lock of a killed saver died with it: saving still works.
+    // The lock of a killed saver died with it: saving still works, and the
+    // save removes the temporary files that killed savers left.
     ASSERT_TRUE(save_printer_config(AppHandle(), config("after", 0)));
     EXPECT_TRUE(file_is_whole(path_));
+    EXPECT_EQ(temporaries(home_.app_folder()), std::vector<std::string>{});
+}
+
+// Temporary files of the store that savers killed half-way left (as large as
+// such a save writes) are removed by the next save; files that only look alike
+// stay.
+TEST_F(ConcurrentSaves, TheNextSaveRemovesTheTemporaryFilesOfKilledSavers) {
+    const auto folder = home_.app_folder();
+    std::filesystem::create_directories(folder);
+    const std::string half_written = "[\n" + std::string(3 << 20, ' ');
+    const std::vector<std::string> leftovers{".printer_configs.json.0123456789abcdef.tmp",
+                                             ".printer_configs.json.f00dfacecafe0042.tmp"};
+    const std::vector<std::string> alike{
+        ".data_store.json.0123456789abcdef.tmp",      // another store's
+        ".printer_configs.json.0123456789abcde.tmp",  // not the writer's name
+        ".printer_configs.json.0123456789abcdef.tmp.keep",
+        "printer_configs.json.0123456789abcdef.tmp",
+    };
+    for (const auto& name : leftovers) test::write_text(folder / name, half_written);
+    for (const auto& name : alike) test::write_text(folder / name, "kept");
+    // A folder and a link of the writer's name are not files it left.
+    std::filesystem::create_directory(folder / ".printer_configs.json.00000000000000aa.tmp");
+    std::filesystem::create_symlink(folder / alike[0],
+                                    folder / ".printer_configs.json.00000000000000bb.tmp");
+
+    ASSERT_TRUE(save_printer_config(AppHandle(), config("after", 0)));
+    EXPECT_EQ(temporaries(folder),
+              (std::vector<std::string>{".printer_configs.json.00000000000000aa.tmp",
+                                        ".printer_configs.json.00000000000000bb.tmp",
+                                        ".printer_configs.json.0123456789abcde.tmp"}));
+    for (const auto& name : alike) EXPECT_EQ(test::read_text(folder / name), "kept") << name;
+    EXPECT_EQ(load_printer_configs(AppHandle()), std::vector<PrinterInfo>{config("after", 0)});
 }
 
 }  // namespace

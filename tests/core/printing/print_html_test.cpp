@@ -512,6 +512,17 @@ TEST_F(PrintHtmlTest, ConverterPastItsTimeLimitIsKilledWithItsChildren) {
     EXPECT_EQ(print_files().size(), 2u);
 }
 
+// A time limit too large to hold is the longest one, not one long past.
+TEST_F(PrintHtmlTest, HugeConverterTimeLimitStillPrints) {
+    const auto& scheduler = start_scheduler({"A"});
+    install_converter(test::kRealConverterScript);
+    test::ScopedEnv limit("KORVU_CONVERTER_TIMEOUT_MS", "9999999999999");
+
+    auto printed = print_html_to_printers(app_, request("<h1>Receipt</h1>", {target("A")}));
+    ASSERT_TRUE(printed) << printed.error();
+    expect_single_job(scheduler, "A", 80, 297, 1);
+}
+
 // A stopped scheduler never answers `lp`: the run is killed at its time limit.
 // The converter does not ask the scheduler, so the scheduler is stopped first.
 TEST_F(PrintHtmlTest, LpPastItsTimeLimitIsKilledWithItsChildren) {

@@ -13,8 +13,10 @@
 #include "core/discovery/printer_discovery.hpp"
 #include "core/platform/platform_paths.hpp"
 #include "core/printing/print_html.hpp"
+#include "core/storage/file_lock.hpp"
 #include "shell/converter_setup/initialize_command.hpp"
 #include "shell/converter_setup/stub_http_server.hpp"
+#include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
 #include "support/private_folders.hpp"
@@ -156,6 +158,57 @@ TEST_F(ServiceCommands, SaveLeavesAnUnreadableListAndAnswersWhy) {
               (UiAnswer{false, json_string("Failed to read printer_configs.json: " +
                                            printer_list_from_json(cut_off).error())}));
     EXPECT_EQ(test::read_text(app_folder() / "printer_configs.json"), cut_off);
+}
+
+// Saves waiting for a save lock that another process holds fail after their
+// wait and meanwhile hold up none of the other commands, however many wait.
+TEST_F(ServiceCommands, SavesWaitingForAHeldSaveLockHoldUpNoOtherCommand) {
+    fs::create_directories(app_folder());
+    const fs::path lock = app_folder() / "printer_configs.json.lock";
+    test::ChildOptions holder_options;
+    holder_options.program = "/usr/bin/flock";
+    holder_options.arguments = {lock.string(), "sleep", "600"};
+    holder_options.own_process_group = true;
+    test::ChildProcess holder(holder_options);
+    for (;;) {  // until the holder has the lock
+        auto tried = storage::FileLock::acquire_until(lock, std::chrono::steady_clock::now());
+        ASSERT_TRUE(tried) << tried.error();
+        if (!*tried) break;
+    }
+
+    constexpr std::chrono::milliseconds kWait{3000};
+    test::ScopedEnv wait("KORVU_SAVE_LOCK_TIMEOUT_MS", std::to_string(kWait.count()));
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<test::UiCalls::Call> saves;
+    for (std::size_t i = 0; i < 2 * commands::TaskRuntime::kDefaultThreads; ++i) {
+        saves.push_back(calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}"));
+    }
+    // Answered well within a second alone; a loaded machine stretches that.
+    constexpr std::chrono::milliseconds kAnswered{2000};
+    const auto listed = calls_.text("get_printers");
+    const auto configured = calls_.text("get_configured_printers");
+    const auto printed = calls_.text("print_html_to_printers",
+                                     R"({"req":{"html":"<h1>Receipt</h1>","printers":[)" +
+                                         kPrinterA + "]}}");
+    for (const auto* call : {&listed, &configured, &printed}) {
+        const auto arrival = call->box->wait(kAnswered);
+        ASSERT_TRUE(arrival);
+        EXPECT_TRUE(arrival->answer.success) << arrival->answer.value_json;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kWait);
+
+    const auto held = json_string("Failed to save printer_configs.json: the save lock " +
+                                  lock.string() +
+                                  " is held by another save (waited 3000 ms, "
+                                  "KORVU_SAVE_LOCK_TIMEOUT_MS)");
+    for (const auto& save : saves) EXPECT_EQ(save.answer(), (UiAnswer{false, held}));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kWait);
+    EXPECT_EQ(scheduler_->wait_for_pdfs("A", 1).size(), 1u);
+
+    holder.kill();
+    EXPECT_TRUE(calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}")
+                    .answer()
+                    .success);
 }
 
 // Refused and retired print calls print nothing; a good one prints once.
