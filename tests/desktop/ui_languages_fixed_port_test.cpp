@@ -181,8 +181,8 @@ TEST(UiLanguages, AReadOnlyHomeSaysWhichFolderCannotBeWritten) {
     // The message follows a switch to Arabic; the path keeps its direction.
     ASSERT_TRUE(window.click_id("titlebar-locale"));
     const std::string arabic = "تعذّر حفظ تسجيل الدخول: لا يمكن الكتابة في المجلد " +
-                               isolated(folder) + " (" +
-                               isolated("Read-only file system (os error 30)") + ")";
+                               isolated(folder) + " " +
+                               isolated("(Read-only file system (os error 30))");
     EXPECT_EQ(wait_for_exact(window, "message-error", arabic), arabic);
     EXPECT_EQ(window.evaluate(drawn_left_to_right("message-error", folder)), true);
     keep_window_picture(world, "ui-languages-read-only-home-ar");

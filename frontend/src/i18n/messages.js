@@ -194,7 +194,7 @@ export const en = {
     configs_unreadable: 'Failed to read {file}: {cause}',
     converter_missing: '{program} binary not found at: {path}',
     oauth_timeout: 'Timeout waiting for OAuth callback',
-    sign_in_not_saved: 'Unable to save the sign-in: the folder {path} cannot be written ({cause})',
+    sign_in_not_saved: 'Unable to save the sign-in: the folder {path} cannot be written {cause}',
   },
   common: {
     logout: 'Sign out',
@@ -386,7 +386,7 @@ export const ar = {
     configs_unreadable: 'تعذّرت قراءة {file}: {cause}',
     converter_missing: 'لم يُعثر على برنامج {program} في: {path}',
     oauth_timeout: 'انتهت مهلة انتظار ردّ تسجيل الدخول باستخدام جوجل',
-    sign_in_not_saved: 'تعذّر حفظ تسجيل الدخول: لا يمكن الكتابة في المجلد {path} ({cause})',
+    sign_in_not_saved: 'تعذّر حفظ تسجيل الدخول: لا يمكن الكتابة في المجلد {path} {cause}',
   },
   common: {
     logout: 'تسجيل الخروج',

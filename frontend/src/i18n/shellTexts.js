@@ -84,7 +84,9 @@ const SHELL_FORMS = [
   [
     /^Unable to save the sign-in: the folder ([\s\S]+?) cannot be written \(([\s\S]*)\)$/,
     'shell.sign_in_not_saved',
-    ([, path, cause]) => ({ path, cause }),
+    // The cause keeps its brackets inside its value: a system text that holds
+    // brackets of its own then reads whole in Arabic, even across lines.
+    ([, path, cause]) => ({ path, cause: `(${cause})` }),
   ],
 ]
 

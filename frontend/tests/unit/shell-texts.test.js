@@ -66,7 +66,7 @@ const FORMS = [
   ['Timeout waiting for OAuth callback', 'انتهت مهلة انتظار ردّ تسجيل الدخول باستخدام جوجل'],
   [
     'Unable to save the sign-in: the folder /home/rana (2)/.config/korvu-zrb cannot be written (Read-only file system (os error 30))',
-    `تعذّر حفظ تسجيل الدخول: لا يمكن الكتابة في المجلد ${iso('/home/rana (2)/.config/korvu-zrb')} (${iso('Read-only file system (os error 30)')})`,
+    `تعذّر حفظ تسجيل الدخول: لا يمكن الكتابة في المجلد ${iso('/home/rana (2)/.config/korvu-zrb')} ${iso('(Read-only file system (os error 30))')}`,
   ],
 ]
 
