@@ -28,7 +28,7 @@ const state = createInterfaceState({
   settings: appSettings,
   getRandomValues: (bytes) => crypto.getRandomValues(bytes),
   locale: catalogue.global.locale.value,
-  translate: (key) => catalogue.global.t(key),
+  translate: (key, values) => catalogue.global.t(key, values ?? {}),
   setCatalogueLocale: (language) => {
     catalogue.global.locale.value = language
   },

@@ -57,11 +57,19 @@ class EndToEndWorld {
         Browser browser = Browser::StandIn;
         // Settings of the application beyond those pointing at the stand-ins.
         std::vector<std::pair<std::string, std::string>> environment;
+        // The home's configuration folder (~/.config) is read-only for the
+        // application: it runs in a mount namespace of its own where that
+        // folder is a read-only bind mount of itself (root writes anywhere
+        // else, so permissions would not stop it).
+        bool read_only_config = false;
     };
 
     explicit EndToEndWorld(const json& service_config)
         : EndToEndWorld(Options{
-              .service_config = service_config, .browser = Browser::StandIn, .environment = {}}) {}
+              .service_config = service_config,
+              .browser = Browser::StandIn,
+              .environment = {},
+              .read_only_config = false}) {}
 
     // `tray_host`: whether the desktop has a tray host from the start (see DesktopSession).
     explicit EndToEndWorld(Options world, bool tray_host = true)
@@ -162,6 +170,20 @@ class EndToEndWorld {
         options.environment.emplace_back("KORVU_EXTENSION_STORE_CHROME_URL",
                                          service_url_ + "/store/chrome");
         for (const auto& entry : options_.environment) options.environment.push_back(entry);
+        if (options_.read_only_config) {
+            const fs::path config = home_.path() / ".config";
+            fs::create_directories(config);
+            options.arguments = {"--mount",
+                                 "--propagation",
+                                 "private",
+                                 "/bin/sh",
+                                 "-c",
+                                 "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                                 "exec \"$1\"",
+                                 config.string(),
+                                 options.program};
+            options.program = "/usr/bin/unshare";
+        }
         return options;
     }
 

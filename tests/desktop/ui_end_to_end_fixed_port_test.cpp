@@ -160,6 +160,13 @@ TEST(UiEndToEnd, GoogleSignInThroughTheBrowserReachesTheDashboard) {
             R"({"auth":"Google","google_code":"g-code-e2e","google_redirect_uri":"http://127.0.0.1:5173/auth"})"});
     EXPECT_TRUE(
         test::wait_for([&] { return fs::exists(world.config_folder() / "data_store.json"); }));
+    // No setup runs after a Google sign-in; the service says printing works,
+    // since a print finds the converter.
+    EXPECT_TRUE(window.condition(
+        "document.querySelector('[data-testid=\"service-state\"]')?.innerText === 'Operational'"))
+        << window.text(DrivenWindow::by_id("service-state"));
+    EXPECT_EQ(window.text(DrivenWindow::by_id("activity-card")).find("Dependencies"),
+              std::string::npos);
     keep_window_picture(world, "ui-end-to-end-google-dashboard");
 }
 

@@ -4,6 +4,7 @@ import { createLook } from './useLook.js'
 import { createMessage } from './useMessage.js'
 import { createSignIn } from './useSignIn.js'
 import { createTestPrint } from './useTestPrint.js'
+import { createWords } from './useWords.js'
 
 // The interface's state by concern, made once for the page and wired
 // together. Each concern reaches the outside only through `outside`, so the
@@ -14,7 +15,8 @@ import { createTestPrint } from './useTestPrint.js'
 //   storage                      the page storage
 //   settings                     the shell's settings (appSettings)
 //   getRandomValues, now         the random source and the clock
-//   locale, translate, setCatalogueLocale   the catalogue's language and texts
+//   locale, translate (key, values), setCatalogueLocale   the catalogue's
+//                                language and texts
 //   root                         the document's root element
 //   setDesktopTexts              the shell's own texts (native/index.js)
 //   log                          the console
@@ -23,10 +25,11 @@ import { createTestPrint } from './useTestPrint.js'
 export function createInterfaceState(outside) {
   const message = createMessage()
   const look = createLook(outside)
-  const setup = createConverterSetup({ ...outside, look, message })
-  const testPrint = createTestPrint({ ...outside, message })
+  const words = createWords({ ...outside, look })
+  const setup = createConverterSetup({ ...outside, look, message, words })
+  const testPrint = createTestPrint({ ...outside, message, words })
   // The check asks for the user the sign-in keeps, made just below.
   const extension = createExtensionCheck({ ...outside, signedIn: () => Boolean(signIn.user) })
-  const signIn = createSignIn({ ...outside, message, setup, extension })
-  return { message, look, setup, testPrint, extension, signIn }
+  const signIn = createSignIn({ ...outside, message, setup, extension, words })
+  return { message, look, words, setup, testPrint, extension, signIn }
 }

@@ -3,28 +3,34 @@ import { localeTag } from '../dashboard/display.js'
 import { failureText } from './useMessage.js'
 
 // The converter setup: the shell's initialize_korvu_app run, its progress
-// from the "setup-progress" events and its outcome, and from that outcome the
-// state of the printing service. One run at a time. A failed run shows
-// "Setup failed" on the message line and keeps its reason in the log; the
-// log's times are written in the interface's language (`look`).
+// from the "setup-progress" events and its outcome, and from that outcome and
+// the converter the shell finds the state of the printing service. One run at
+// a time. A failed run shows "Setup failed" on the message line and keeps its
+// reason in the log; the log's times are written in the interface's language
+// (`look`).
 
 export function emptySetupProgress() {
   return { isSetupRunning: false, currentStep: '', progress: 0, logs: [] }
 }
 
-// The printing service needs a converter, which only a setup run that
-// succeeded vouches for: the service is active once the last finished run
-// succeeded, and stays so while a new run goes on. `state` names what the
-// overview says: operational, setting_up (no usable run yet, one is going),
-// setup_failed (the last run failed) or not_set_up (no run has finished).
-// `printable`: a test page may be asked for. Not while a first run goes on or
-// after a failed one; but with no run at all (a Google sign-in runs none) the
-// print itself finds out whether a converter is there, as it did before.
-export function serviceStatusOf({ setupOutcome, setupProgress }) {
+// The step a run that succeeded ends on; the overview shows it in the
+// interface's language.
+export const READY_STEP = 'Ready'
+
+// Whether printing can work now. A run of this session speaks first: while
+// one goes on the service is setting_up (unless an earlier run succeeded), and
+// after a failed one setup_failed. Otherwise the converter found on the
+// machine decides (the shell's find_converter: the program's own copy or the
+// system's), whatever ran: operational with one, no_converter without, and
+// checking until the shell has answered. `printable`: a test page may be asked
+// for; not while a first run goes on or after a failed one.
+export function serviceStatusOf({ setupOutcome, setupProgress, converter }) {
   if (setupOutcome === 'succeeded') return { active: true, state: 'operational', printable: true }
   if (setupProgress?.isSetupRunning) return { active: false, state: 'setting_up', printable: false }
   if (setupOutcome === 'failed') return { active: false, state: 'setup_failed', printable: false }
-  return { active: false, state: 'not_set_up', printable: true }
+  if (converter === null || converter === undefined) return { active: false, state: 'checking', printable: true }
+  if (converter.path) return { active: true, state: 'operational', printable: true }
+  return { active: false, state: 'no_converter', printable: true }
 }
 
 // One "setup-progress" payload read as step, progress and message. The setup
@@ -36,13 +42,17 @@ export function readProgressPayload(payload) {
   return { step, progress: event.progress || 0, message: event.message || event.step }
 }
 
-export function createConverterSetup({ invoke, listen, now = () => new Date(), look, message }) {
+export function createConverterSetup({ invoke, listen, now = () => new Date(), look, message, words, log = console }) {
   const setup = reactive({
     setupProgress: emptySetupProgress(),
     // '' until a setup run has finished, then 'succeeded' or 'failed'.
     setupOutcome: '',
+    // The shell's last answer on the converter, { path } (null: none found);
+    // null until it has answered.
+    converter: null,
     status: computed(() => serviceStatusOf(setup)),
     run,
+    checkConverter,
   })
 
   let running = null
@@ -73,16 +83,27 @@ export function createConverterSetup({ invoke, listen, now = () => new Date(), l
       unlisten = await listen('setup-progress', ({ payload }) => recordProgress(payload))
       await invoke('initialize_korvu_app')
       progress.progress = 100
-      progress.currentStep = 'Ready'
+      progress.currentStep = READY_STEP
       setup.setupOutcome = 'succeeded'
     } catch (failure) {
       // The reason stays in the activity log, marked as the run's failure.
       progress.logs.push({ timestamp: logTime(), message: failureText(failure), failed: true })
       setup.setupOutcome = 'failed'
-      message.show('Setup failed', 'error')
+      message.show(() => words.say('dashboard.states.setup_failed'), 'error')
     } finally {
       progress.isSetupRunning = false
       unlisten?.()
+    }
+    await checkConverter()
+  }
+
+  // Asks the shell which converter a print would use now. A failed question
+  // leaves the last answer as it was.
+  async function checkConverter() {
+    try {
+      setup.converter = { path: (await invoke('find_converter')) ?? null }
+    } catch (failure) {
+      log.error('Unable to find the converter:', failure)
     }
   }
 

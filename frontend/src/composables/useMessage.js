@@ -1,8 +1,10 @@
-import { inject, reactive } from 'vue'
+import { computed, inject, reactive } from 'vue'
 
 // The message line of both screens: one error or success text at a time,
 // cleared MESSAGE_DURATION_MS after it was shown. Every timer clears whatever
-// shows then, so an earlier one also takes a later message with it.
+// shows then, so an earlier one also takes a later message with it. A text
+// given as a function is asked again whenever what it reads changes (the
+// interface's language), so a message on screen follows a switch.
 
 export const MESSAGE_DURATION_MS = 5000
 
@@ -15,18 +17,25 @@ export function failureText(failure) {
   return String(failure)
 }
 
-export function createMessage() {
-  const message = reactive({ error: '', success: '', show })
+const textOf = (text) => (typeof text === 'function' ? text() : (text ?? ''))
 
-  // `kind` is 'error' or 'success'.
+export function createMessage() {
+  const shown = reactive({ error: '', success: '' })
+  const message = reactive({
+    error: computed(() => textOf(shown.error)),
+    success: computed(() => textOf(shown.success)),
+    show,
+  })
+
+  // `kind` is 'error' or 'success'; `text` a text or a function giving it.
   function show(text, kind) {
-    message.error = ''
-    message.success = ''
-    if (kind === 'error') message.error = text
-    else message.success = text
+    shown.error = ''
+    shown.success = ''
+    if (kind === 'error') shown.error = text
+    else shown.success = text
     setTimeout(() => {
-      message.error = ''
-      message.success = ''
+      shown.error = ''
+      shown.success = ''
     }, MESSAGE_DURATION_MS)
   }
 

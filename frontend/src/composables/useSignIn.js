@@ -7,7 +7,8 @@ import { failureText } from './useMessage.js'
 // user. A sign-in hands the token to the shell's encrypted store and keeps
 // only the user record in the page storage ('korvuUser'). Failures end on
 // the message line as a sentence of the catalogue or the text of the step
-// that failed; nothing is thrown to the screens.
+// that failed (a shell's text through the table of its forms); nothing is
+// thrown to the screens.
 
 // Defaults of the two waits; the shell's settings (oauthCallbackWaitMs,
 // signInTimeoutMs) replace them.
@@ -116,7 +117,7 @@ export function oneAtATime(run, busy = () => {}) {
 // password sign-in and a remembered user start; `message` the message line.
 export function createSignIn(outside) {
   const { invoke, openAddress, storage, settings, getRandomValues, translate, log = console } = outside
-  const { message, setup, extension } = outside
+  const { message, setup, extension, words } = outside
 
   const signIn = reactive({
     user: readStoredJson(storage, 'korvuUser') ?? null,
@@ -133,7 +134,7 @@ export function createSignIn(outside) {
       signIn.googleLoading = busy
     }),
     exchangeGoogleCode,
-    resetPassword: () => message.show(translate('auth.messages.password_reset_sent'), 'success'),
+    resetPassword: () => message.show(() => words.say('auth.messages.password_reset_sent'), 'success'),
     signOut,
     restoreSession,
   })
@@ -147,7 +148,7 @@ export function createSignIn(outside) {
 
   async function signInWithPassword({ email, password }) {
     if (!email || !password) {
-      message.show('Enter email and password', 'error')
+      message.show(() => words.say('flow.enter_email_password'), 'error')
       return
     }
     signIn.loading = true
@@ -159,9 +160,9 @@ export function createSignIn(outside) {
       setup.run()
       signIn.view = 'dashboard'
       await extension.openStoreIfMissing()
-      message.show('Signed in successfully!', 'success')
+      message.show(() => words.say('flow.signed_in'), 'success')
     } catch (failure) {
-      message.show(failureText(failure), 'error')
+      message.show(() => words.shell(failureText(failure)), 'error')
     } finally {
       signIn.loading = false
     }
@@ -181,11 +182,11 @@ export function createSignIn(outside) {
   // The user's browser opens the authorization page; the wait for its
   // redirect is bounded by the shell's callback wait.
   async function signInWithGoogle() {
-    message.show('Starting Google authentication...', 'success')
+    message.show(() => words.say('flow.google_starting'), 'success')
     try {
       const oauthState = generateState(getRandomValues)
       const server = await invoke('start_oauth_server', { state: oauthState })
-      if (server?.success !== true) throw new Error('Failed to start OAuth server')
+      if (server?.success !== true) throw new Error(translate('flow.oauth_server_failed'))
       const redirectUri = `http://127.0.0.1:${server.port}/auth`
       try {
         await openAddress(authorizationAddress(settings, redirectUri, oauthState))
@@ -201,9 +202,9 @@ export function createSignIn(outside) {
       const data = await exchangeGoogleCode(result.code, redirectUri)
       signIn.user = data?.user ?? null
       signIn.view = 'dashboard'
-      message.show(translate('auth.messages.google_success'), 'success')
+      message.show(() => words.say('auth.messages.google_success'), 'success')
     } catch (failure) {
-      message.show(failureText(failure), 'error')
+      message.show(() => words.shell(failureText(failure)), 'error')
     }
   }
 
@@ -219,7 +220,7 @@ export function createSignIn(outside) {
     extension.forget()
     storage.clear()
     signIn.view = 'auth'
-    message.show('Signed out', 'success')
+    message.show(() => words.say('flow.signed_out'), 'success')
   }
 
   // A start with a remembered user goes straight to the dashboard.

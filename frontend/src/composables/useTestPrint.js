@@ -1,5 +1,5 @@
 import { inject, reactive } from 'vue'
-import { failureText, MESSAGE_DURATION_MS } from './useMessage.js'
+import { MESSAGE_DURATION_MS } from './useMessage.js'
 
 // The test page, sent to a named printer or to the default one. The outcome
 // shows on the message line and also stays with its target (a printer's card,
@@ -15,7 +15,7 @@ export function testPrintKey(printer) {
   return printer ? `printer:${printer.name}` : 'default'
 }
 
-export function createTestPrint({ invoke, message }) {
+export function createTestPrint({ invoke, message, words }) {
   const testPrint = reactive({
     // A print is being sent (the overview's button is busy meanwhile).
     printing: false,
@@ -40,23 +40,24 @@ export function createTestPrint({ invoke, message }) {
     const number = ++lastNumber
     testPrint.printing = true
     note(key, { number, running: true, kind: '', text: '' })
-    let outcome
+    let kind, say
     try {
       await invoke('print_html_to_printers', {
         req: { html: TEST_PRINT_HTML, printer_type: 'pos', printers: printer ? [printer] : [] },
       })
-      outcome = {
-        kind: 'success',
-        text: printer ? `Test print sent to ${printer.displayName}!` : 'Test print sent!',
-      }
+      kind = 'success'
+      say = printer
+        ? () => words.say('flow.test_print_sent_to', { printer: printer.displayName })
+        : () => words.say('flow.test_print_sent')
     } catch (failure) {
-      outcome = { kind: 'error', text: `Print failed: ${failureText(failure)}` }
+      kind = 'error'
+      say = () => words.failure('flow.print_failed', failure)
     } finally {
       testPrint.printing = false
     }
-    message.show(outcome.text, outcome.kind)
+    message.show(say, kind)
     if (testPrint.testPrints[key]?.number === number) {
-      note(key, { number, running: false, ...outcome })
+      note(key, { number, running: false, kind, text: say() })
     }
   }
 

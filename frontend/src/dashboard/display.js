@@ -42,10 +42,11 @@ export function bannerBrowser(status, lastBrowser) {
 }
 
 // The overview's words for the printing service, by the state of its
-// converter setup (serviceStatusOf).
+// converter setup and the converter found (serviceStatusOf).
 export const SERVICE_STATE_KEYS = {
   operational: 'dashboard.status.operational',
   setting_up: 'dashboard.states.setting_up',
   setup_failed: 'dashboard.states.setup_failed',
-  not_set_up: 'dashboard.states.not_set_up',
+  checking: 'dashboard.states.checking',
+  no_converter: 'dashboard.states.no_converter',
 }

@@ -59,6 +59,28 @@ export function applyTemplate(options, width, height) {
   return options
 }
 
+// The printers view's failure, { kind: 'load' or 'save', reason } or null,
+// after one of its events: a load starts ('load', which clears it) or fails
+// ('load_failed'), a save fails ('save_failed'), a save succeeds ('saved') or
+// the settings dialog opens ('dialog_opened'). The last two take a refused
+// save's failure away, so it never stays beside "Printer settings saved.";
+// a load's stays until the next load.
+export function nextPrintersFailure(current, event, reason = '') {
+  switch (event) {
+    case 'load':
+      return null
+    case 'load_failed':
+      return { kind: 'load', reason }
+    case 'save_failed':
+      return { kind: 'save', reason }
+    case 'saved':
+    case 'dialog_opened':
+      return current?.kind === 'save' ? null : current
+    default:
+      return current
+  }
+}
+
 // What a printer card shows on hover: the whole display name, the queue name
 // when it differs, and the description (a discovered queue's device address),
 // one per line. Long names that share a beginning stay apart this way.

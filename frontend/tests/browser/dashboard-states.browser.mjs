@@ -135,11 +135,14 @@ describe('print system that cannot be reached', () => {
           assert.equal(await app.page.getByTestId(hidden).count(), 0)
           const text = await app.text(shown)
           if (shown === 'printers-unreachable') {
-            const headline = locale === 'ar' ? 'تعذّر الوصول إلى نظام الطباعة.' : 'The print system could not be reached.'
-            assert.ok(text.includes(headline), text)
+            // The listing's own error, once, in the view itself: no error line above it.
+            const sentence =
+              locale === 'ar'
+                ? 'تعذّر تحميل الطابعات: \u2068lpstat: Scheduler is not running.\u2069'
+                : 'Unable to load printers: lpstat: Scheduler is not running.'
+            assert.equal((await app.text('printers-unreachable-reason')).trim(), sentence)
             assert.ok(!text.includes('No printers detected'), text)
-            // The listing's own error, in the error line above.
-            assert.equal((await app.text('printers-error')).trim(), 'Unable to load printers: lpstat: Scheduler is not running.')
+            assert.equal(await app.page.getByTestId('printers-error').count(), 0)
             await app.screenshot(`dashboard-print-system-unreachable-${locale}`)
           } else {
             assert.ok(text.includes(locale === 'ar' ? 'لم يتم اكتشاف أي طابعات' : 'No printers detected on this system.'), text)
@@ -181,7 +184,12 @@ describe('settings dialog shows its own results and holds the keyboard', () => {
         await app.page.getByTestId('dialog-save').click()
         const inside = app.page.getByTestId('printer-settings-dialog').getByTestId('dialog-error')
         await inside.waitFor()
-        assert.equal((await inside.innerText()).trim(), `Unable to save printer settings: ${refusal}`)
+        const shown = {
+          en: `Unable to save printer settings: ${refusal}`,
+          // A rule of no known form keeps its words under the translated prefix.
+          ar: 'تعذّر حفظ إعدادات الطابعة: \u2068إعدادات الطابعة غير صالحة: \u2068width must be a positive number\u2069\u2069',
+        }[locale]
+        assert.equal((await inside.innerText()).trim(), shown)
         assert.equal(await seenAtCentre(app.page, '[data-testid="dialog-error"]'), true)
         assert.equal(await inViewport(inside), true)
         assert.equal(await app.page.getByTestId('field-width').inputValue(), '-5')

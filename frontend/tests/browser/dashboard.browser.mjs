@@ -295,11 +295,13 @@ describe('printers', () => {
         'No printers detected on this system.',
       )
       await app.page.getByTestId('printers-refresh').click()
-      await app.page.getByTestId('printers-error').waitFor()
+      // With no printer listed the view itself says why, once.
+      await app.page.getByTestId('printers-unreachable').waitFor()
       assert.equal(
-        (await app.text('printers-error')).trim(),
+        (await app.text('printers-unreachable-reason')).trim(),
         'Unable to load printers: lpstat: scheduler not responding',
       )
+      assert.equal(await app.page.getByTestId('printers-error').count(), 0)
     } finally {
       await app.close()
     }

@@ -347,7 +347,8 @@ describe('a remembered user', () => {
       assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl')
       await page.getByTestId('dashboard-logout').click()
       await page.getByTestId('auth-email').waitFor()
-      assert.equal(await messageOf(app, 'success'), 'Signed out')
+      // Said in the language of the moment, which holds until the next start.
+      assert.equal(await messageOf(app, 'success'), messages.ar.flow.signed_out)
       assert.ok((await app.commandNames()).includes('logout_auth_data'))
       assert.deepEqual(await app.storage(), {})
       // Theme and language stay as they were until the next start.

@@ -90,6 +90,7 @@ export function signedInShell() {
     },
     open_url_in_browser: { ok: null },
     register_bridge: { ok: null },
+    find_converter: { ok: '/usr/bin/wkhtmltopdf' },
     get_configured_printers: { ok: [PRINTER_A, PRINTER_B] },
     save_printer_config: { ok: [PRINTER_A, PRINTER_B] },
     print_html_to_printers: { ok: null },

@@ -30,11 +30,14 @@ describe('message catalogue', () => {
   it('holds the same keys in English and Arabic, each with a text', () => {
     const english = flatten(messages.en)
     const arabic = flatten(messages.ar)
-    // The screens' own 88 keys, beside the blocks of the dashboard's state texts,
-    // of the sign-in's failure sentences and of the desktop's own texts.
-    const stateTexts = english.filter(([key]) => key.startsWith('dashboard.states.'))
-    const desktopTexts = english.filter(([key]) => key.startsWith('desktop.'))
-    expect(english.length - stateTexts.length - desktopTexts.length).toBe(88 + SIGN_IN_FAILURE_KEYS.length)
+    // The screens' own 88 keys and the sign-in screen's "24h", beside the
+    // blocks of the dashboard's state texts, of the sign-in's failure
+    // sentences, of the tooltips, of the flows' messages, of the shell's
+    // texts by their form and of the desktop's own texts.
+    const BLOCKS = ['dashboard.states.', 'look.', 'flow.', 'shell.', 'desktop.']
+    const blockTexts = english.filter(([key]) => BLOCKS.some((block) => key.startsWith(block)))
+    expect(english.length - blockTexts.length).toBe(88 + 1 + SIGN_IN_FAILURE_KEYS.length)
+    for (const block of BLOCKS) expect(blockTexts.some(([key]) => key.startsWith(block))).toBe(true)
     for (const key of SIGN_IN_FAILURE_KEYS) expect(english.map(([name]) => name)).toContain(key)
     expect(arabic.map(([key]) => key).sort()).toEqual(english.map(([key]) => key).sort())
     for (const [, text] of [...english, ...arabic]) {

@@ -84,18 +84,47 @@ describe('converter setup', () => {
   })
 })
 
-describe('printing service state from the setup outcome', () => {
+describe('printing service state from the setup outcome and the converter found', () => {
   const running = { isSetupRunning: true }
   const idle = { isSetupRunning: false }
+  const own = { path: '/home/u/.local/share/korvu-zrb/dependencies/linux/wkhtmltopdf' }
+  const none = { path: null }
   it.each([
-    ['no run yet', '', idle, { active: false, state: 'not_set_up', printable: true }],
-    ['the first run going', '', running, { active: false, state: 'setting_up', printable: false }],
-    ['the last run failed', 'failed', idle, { active: false, state: 'setup_failed', printable: false }],
-    ['a new run after a failure', 'failed', running, { active: false, state: 'setting_up', printable: false }],
-    ['the last run succeeded', 'succeeded', idle, { active: true, state: 'operational', printable: true }],
-    ['a new run after a success', 'succeeded', running, { active: true, state: 'operational', printable: true }],
-  ])('%s', (_, setupOutcome, setupProgress, status) => {
-    expect(serviceStatusOf({ setupOutcome, setupProgress })).toEqual(status)
+    ['no run, the shell not asked yet', '', idle, null, { active: false, state: 'checking', printable: true }],
+    ['no run, a converter found', '', idle, own, { active: true, state: 'operational', printable: true }],
+    ['no run, no converter anywhere', '', idle, none, { active: false, state: 'no_converter', printable: true }],
+    ['the first run going', '', running, own, { active: false, state: 'setting_up', printable: false }],
+    ['the last run failed, a converter found all the same', 'failed', idle, own, { active: false, state: 'setup_failed', printable: false }],
+    ['a new run after a failure', 'failed', running, none, { active: false, state: 'setting_up', printable: false }],
+    ['the last run succeeded', 'succeeded', idle, null, { active: true, state: 'operational', printable: true }],
+    ['a new run after a success', 'succeeded', running, none, { active: true, state: 'operational', printable: true }],
+  ])('%s', (_, setupOutcome, setupProgress, converter, status) => {
+    expect(serviceStatusOf({ setupOutcome, setupProgress, converter })).toEqual(status)
+  })
+
+  // A Google sign-in runs no setup: the converter the shell finds decides.
+  it.each([
+    ['the system converter', '/usr/bin/wkhtmltopdf', 'operational'],
+    ['none', null, 'no_converter'],
+  ])('without a run, asks the shell: %s', async (_, answer, state) => {
+    const env = setUp({ answers: { find_converter: answer } })
+    expect(env.setup.status.state).toBe('checking')
+    await env.setup.checkConverter()
+    expect(env.commands('find_converter')).toEqual([{ command: 'find_converter' }])
+    expect(env.setup.status.state).toBe(state)
+  })
+
+  it('keeps the last answer when the question fails, and asks again after a run', async () => {
+    const answers = ['/usr/bin/wkhtmltopdf', fail('command find_converter not found'), null]
+    const env = setUp({ answers: { find_converter: () => answers.shift() } })
+    await env.setup.checkConverter()
+    await env.setup.checkConverter()
+    expect(env.setup.status.state).toBe('operational')
+    // A failed run says so whatever the converter; the question after it is the third.
+    env.setup.setupOutcome = 'failed'
+    await env.setup.checkConverter()
+    expect(env.setup.status.state).toBe('setup_failed')
+    expect(env.setup.converter).toEqual({ path: null })
   })
 
   it('follows the runs: not operational until one succeeds, the failure and its reason kept', async () => {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   applyTemplate,
   defaultOptions,
+  nextPrintersFailure,
   normalizePrinter,
   printerHoverText,
   stringifyOptions,
@@ -136,5 +137,21 @@ describe('printerHoverText', () => {
     ['no display name', { name: 'B', displayName: '', description: null }, 'B'],
   ])('%s', (_, printer, text) => {
     expect(printerHoverText(printer)).toBe(text)
+  })
+})
+
+describe('the printers view failure line', () => {
+  const loadFailure = { kind: 'load', reason: 'lpstat: Scheduler is not running.' }
+  const saveFailure = { kind: 'save', reason: 'Invalid printer configuration: width must be a number' }
+  it.each([
+    ['a load clears any failure', saveFailure, 'load', '', null],
+    ['a failed load', null, 'load_failed', loadFailure.reason, loadFailure],
+    ['a refused save replaces a load failure', loadFailure, 'save_failed', saveFailure.reason, saveFailure],
+    ['a good save clears a refused one', saveFailure, 'saved', '', null],
+    ['opening the dialog again clears a refused save', saveFailure, 'dialog_opened', '', null],
+    ['a good save leaves a load failure', loadFailure, 'saved', '', loadFailure],
+    ['opening the dialog leaves a load failure', loadFailure, 'dialog_opened', '', loadFailure],
+  ])('%s', (_, current, event, reason, next) => {
+    expect(nextPrintersFailure(current, event, reason)).toEqual(next)
   })
 })

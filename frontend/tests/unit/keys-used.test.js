@@ -11,7 +11,7 @@ import { STORE_BROWSERS } from '../../src/composables/useExtensionCheck.js'
 const srcDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../src')
 const catalogueDir = path.join(srcDir, 'i18n')
 
-const NAMESPACES = '(?:auth|dashboard|common|desktop)'
+const NAMESPACES = '(?:auth|dashboard|common|look|flow|shell|desktop)'
 // A whole key in quotes: t('auth.welcome'), or a key kept in a table.
 const WHOLE_KEY = new RegExp(`['"\`](${NAMESPACES}(?:\\.[a-z0-9_]+)+)['"\`]`, 'g')
 // The start of a key completed at run time: 'dashboard.extension.' + key, or

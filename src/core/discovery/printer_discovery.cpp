@@ -39,9 +39,16 @@ std::optional<std::string> lpstat_output(const Result<process::Outcome>& outcome
 }
 
 // What `lpstat -v` answers: its output to parse, an empty text for a scheduler
-// without queues, or why the queues could not be listed.
-Result<std::string> listing_of(const Result<process::Outcome>& outcome) {
-    if (!outcome) return failure("Failed to run lpstat: " + outcome.error());
+// without queues, or why the queues could not be listed. A run past its time
+// limit says so in its own words, which already name lpstat and the setting.
+Result<std::string> listing_of(const Result<process::Outcome>& outcome,
+                               const process::TimeLimit& limit) {
+    if (!outcome) {
+        if (outcome.error() == process::timed_out_text("lpstat", limit)) {
+            return failure(outcome.error());
+        }
+        return failure("Failed to run lpstat: " + outcome.error());
+    }
     if (outcome->success()) return utf8_lossy(outcome->output);
     const std::string said(trim_unicode_whitespace(utf8_lossy(outcome->error)));
     if (said.find(kNoDestinations) != std::string::npos) return std::string();
@@ -141,7 +148,7 @@ Result<std::vector<PrinterInfo>> list_printers() {
         }
     }
 
-    auto listed = listing_of(outcomes[0]);
+    auto listed = listing_of(outcomes[0], limit);
     if (!listed) return failure(listed.error());
     std::vector<PrinterInfo> printers = parse_device_lines(*listed);
     if (auto output = lpstat_output(outcomes[1])) {

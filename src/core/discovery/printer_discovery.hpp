@@ -23,10 +23,10 @@ void mark_default(std::vector<PrinterInfo>& printers, std::string_view destinati
 
 // The machine's print queues, asked afresh from `lpstat` (both runs at once, on
 // the caller's thread). Fails when the queues cannot be listed: `lpstat -v`
-// cannot be started ("Failed to run lpstat: " and the system's error text, or
-// its time-out text when it passes settings::print_system_timeout(); it is then
-// killed, and "❌ lpstat timed out after <ms> ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)"
-// goes to standard error) or ends in failure for any reason but an empty list
+// cannot be started ("Failed to run lpstat: " and the system's error text),
+// passes settings::print_system_timeout() (it is then killed, the failure is
+// "lpstat timed out after <ms> ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)" and the same
+// line, marked "❌ ", goes to standard error) or ends in failure for any reason but an empty list
 // (its own error line, such as "lpstat: Scheduler is not running.", or how it
 // ended). `lpstat -v` also fails on a scheduler without queues; its "No
 // destinations added" answer is the empty list. A failed default query only

@@ -38,6 +38,22 @@ Result<std::filesystem::path> wkhtmltopdf_path_in(
     return path;
 }
 
+std::optional<std::filesystem::path> usable_converter() {
+    return usable_converter_in(platform::data_folder());
+}
+
+std::optional<std::filesystem::path> usable_converter_in(
+    const std::optional<std::filesystem::path>& data_folder) {
+    if (!data_folder) return std::nullopt;
+    auto path = platform::converter_path(*data_folder);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) return path;
+        return std::nullopt;
+    }
+    return system_wkhtmltopdf();
+}
+
 std::optional<std::filesystem::path> system_wkhtmltopdf() {
     const char* search_path = std::getenv("PATH");
     if (search_path == nullptr) return std::nullopt;

@@ -21,6 +21,14 @@ Result<std::filesystem::path> wkhtmltopdf_path();
 Result<std::filesystem::path> wkhtmltopdf_path_in(
     const std::optional<std::filesystem::path>& data_folder);
 
+// The converter a print would run now, looked at without changing anything:
+// the own copy when a regular file is there (a print makes it executable),
+// the system's when nothing is at the own copy's path; nothing otherwise
+// (neither, no data folder, or something else in the own copy's place).
+std::optional<std::filesystem::path> usable_converter();
+std::optional<std::filesystem::path> usable_converter_in(
+    const std::optional<std::filesystem::path>& data_folder);
+
 // The first executable regular file named wkhtmltopdf in an absolute folder of
 // PATH (a distribution's package puts it there); empty and relative entries
 // are skipped, so nothing in the working folder is ever taken for it.

@@ -14,6 +14,14 @@ namespace {
 
 constexpr const char* kFileName = "data_store.json";
 
+// A failed write in words: which folder could not be written, and the
+// system's reason.
+std::unexpected<std::string> unwritable(const std::filesystem::path& folder,
+                                        const std::string& cause) {
+    return failure(std::string("Unable to save the sign-in: the folder ") + folder.string() +
+                   " cannot be written (" + cause + ")");
+}
+
 }  // namespace
 
 std::filesystem::path data_store_path(const AppHandle& app) {
@@ -30,9 +38,12 @@ Status save_stored_data(const AppHandle& app, StoredData data) {
 
     const auto path = data_store_path(app);
     if (auto made = storage::create_folder_all(path.parent_path()); !made) {
-        return failure(made.error());
+        return unwritable(path.parent_path(), made.error());
     }
-    return storage::replace_file_atomically(path, file.dump(2));
+    if (auto written = storage::replace_file_atomically(path, file.dump(2)); !written) {
+        return unwritable(path.parent_path(), written.error());
+    }
+    return {};
 }
 
 std::optional<StoredData> load_stored_data(const AppHandle& app) {

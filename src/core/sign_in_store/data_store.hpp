@@ -15,8 +15,9 @@ std::filesystem::path data_store_path(const AppHandle& app);
 
 // Encrypts the data with a fresh nonce and replaces data_store.json with
 // {"cipher", "nonce"} in the two-space layout. The file is replaced atomically:
-// a reader or a crash sees the old or the new file. Answers the system's error
-// text when the folder or the file cannot be written.
+// a reader or a crash sees the old or the new file. When the folder or the
+// file cannot be written it answers "Unable to save the sign-in: the folder
+// <folder> cannot be written (<the system's error text>)".
 Status save_stored_data(const AppHandle& app, StoredData data);
 
 // The stored data, or nothing when the file is missing, unreadable, not the

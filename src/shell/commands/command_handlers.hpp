@@ -43,6 +43,8 @@ void handle_register_bridge(const CommandCall& call, Responder respond);
 
 // ---- converter setup (converter_setup_handlers.cpp) --------------------------
 void handle_initialize_korvu_app(const CommandCall& call, Responder respond);
+// Whether a print would find a converter: its path, or null. Changes nothing.
+void handle_find_converter(const CommandCall& call, Responder respond);
 
 // ---- OAuth callback (oauth_handlers.cpp) -------------------------------------
 void handle_listen_for_oauth_redirect(const CommandCall& call, Responder respond);

@@ -32,7 +32,7 @@ struct CommandRow {
 };
 
 // clang-format off
-constexpr std::array<CommandRow, 21> kCommands{{
+constexpr std::array<CommandRow, 22> kCommands{{
     {"initialize_korvu_app", Runs::task, handle_initialize_korvu_app},
     {"greet", Runs::main, handle_greet},
     {"get_printers", Runs::task, handle_get_printers},
@@ -54,6 +54,7 @@ constexpr std::array<CommandRow, 21> kCommands{{
     {"get_platform", Runs::main, handle_get_platform},
     {"open_url_in_browser", Runs::task, handle_open_url_in_browser},
     {"register_bridge", Runs::task, handle_register_bridge},
+    {"find_converter", Runs::task, handle_find_converter},
 }};
 // clang-format on
 

@@ -101,6 +101,16 @@ TEST(GetPrinters, StoppedSchedulerEndsEachRunAtItsTimeLimit) {
     ASSERT_EQ(noted.pids().size(), 4u);  // two wrappers, two lpstat
     EXPECT_TRUE(noted.all_gone());
 
+    // The listing's failure is the time-out in its own words, which name lpstat
+    // and the setting once.
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    testing::internal::CaptureStderr();
+    const auto listed = list_printers();
+    ::kill(cupsd, SIGCONT);
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error(), "lpstat timed out after 1000 ms (KORVU_PRINT_SYSTEM_TIMEOUT_MS)");
+
     // The scheduler goes on; the next call (with the default limit) is answered in full.
     limit.reset();
     EXPECT_EQ(get_printers().size(), 2u);

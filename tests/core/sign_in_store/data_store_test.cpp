@@ -162,11 +162,13 @@ TEST_F(DataStore, EveryDamagedFileAnswersNothing) {
     EXPECT_EQ(load_stored_data(app_), std::nullopt);
 }
 
-TEST_F(DataStore, AFileInPlaceOfTheAppFolderMakesTheSaveFailWithTheSystemErrorText) {
+TEST_F(DataStore, AFileInPlaceOfTheAppFolderMakesTheSaveSayWhichFolderCannotBeWritten) {
     test::write_text(home_.app_folder(), "in the way");
     auto saved = save_stored_data(app_, {"tok"});
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "File exists (os error 17)");
+    EXPECT_EQ(saved.error(), "Unable to save the sign-in: the folder " +
+                                 home_.app_folder().string() +
+                                 " cannot be written (File exists (os error 17))");
     EXPECT_EQ(test::read_text(home_.app_folder()), "in the way");
 }
 

@@ -39,6 +39,7 @@ const std::vector<std::pair<std::string, Runs>> kTable = {
     {"get_platform", Runs::main},
     {"open_url_in_browser", Runs::task},
     {"register_bridge", Runs::task},
+    {"find_converter", Runs::task},
 };
 
 // Unreadable arguments fail every command without running its body, on the

@@ -277,6 +277,34 @@ TEST_F(ServiceCommands, TestPrintAndSaveRefuseAPageThatCannotPrint) {
     EXPECT_TRUE(scheduler_->wait_for_pdfs("B", 1, 1).empty());
 }
 
+// find_converter answers the converter a print would run now, and changes
+// nothing: the own copy (whatever its mode), else the system's on PATH, else
+// null; something other than a file in the own copy's place is no converter.
+TEST_F(ServiceCommands, FindConverterNamesTheConverterAPrintWouldUse) {
+    const fs::path own = platform::converter_path(root_ / "data");
+    test::TempDir bin("system-bin");
+    const fs::path system = bin.path() / "wkhtmltopdf";
+    test::write_text(system, "#!/bin/sh\n");
+    fs::permissions(system, fs::perms::owner_all);
+    test::ScopedEnv path("PATH", bin.path().string());
+
+    fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(calls_.text("find_converter").answer(), (UiAnswer{true, json_string(own.string())}));
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::remove(own);
+    EXPECT_EQ(calls_.text("find_converter").answer(),
+              (UiAnswer{true, json_string(system.string())}));
+    fs::remove(system);
+    EXPECT_EQ(calls_.text("find_converter").answer(), test::kNullAnswer);
+
+    test::write_text(system, "#!/bin/sh\n");
+    fs::permissions(system, fs::perms::owner_all);
+    fs::create_directory(own);
+    EXPECT_EQ(calls_.text("find_converter").answer(), test::kNullAnswer);
+}
+
 TEST_F(ServiceCommands, ConverterSetupReportsProgressAndItsOutcome) {
     test::StubHttpServer server;
     server.route("/ping", {});

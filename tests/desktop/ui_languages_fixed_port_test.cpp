@@ -1,0 +1,199 @@
+// The interface's messages in the real tray application on a private desktop
+// (desktop/end_to_end_world.hpp), its page driven over the web view's remote
+// debugging port: in Arabic every message the page shows, with numbers and
+// paths drawn left to right inside the Arabic sentences, and a home whose
+// configuration folder cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "desktop/end_to_end_world.hpp"
+
+namespace korvu {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::DrivenWindow;
+using test::EndToEndWorld;
+using test::keep_window_picture;
+using test::login_answer;
+
+const std::string kFsi = "\u2068";
+const std::string kPdi = "\u2069";
+std::string isolated(const std::string& value) { return kFsi + value + kPdi; }
+
+// Whether `value` is drawn left to right inside the element of `id`: each of
+// its characters stands right of the one before it on the same line (a long
+// value may wrap onto the next line).
+std::string drawn_left_to_right(const std::string& id, const std::string& value) {
+    return "(() => { const element = document.querySelector(" + json(DrivenWindow::by_id(id)).dump() +
+           "); const wanted = " + json(value).dump() +
+           R"(; const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const at = node.data.indexOf(wanted)
+    if (at < 0) continue
+    const boxes = [...wanted].map((_, i) => {
+      const range = document.createRange()
+      range.setStart(node, at + i)
+      range.setEnd(node, at + i + 1)
+      return range.getBoundingClientRect()
+    })
+    return boxes.every((box, i) => {
+      if (i === 0) return true
+      const before = boxes[i - 1]
+      if (Math.abs(box.top - before.top) > 2) return box.top > before.top
+      return box.left > before.left
+    })
+  }
+  return false })())";
+}
+
+std::string attribute(DrivenWindow& window, const std::string& id, const std::string& name) {
+    const json value = window.evaluate("document.querySelector(" + json(DrivenWindow::by_id(id)).dump() +
+                                       ")?.getAttribute(" + json(name).dump() + ")");
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// Waits for the element's text to be `text` exactly; answers its last text.
+std::string wait_for_exact(DrivenWindow& window, const std::string& id, const std::string& text) {
+    std::string last;
+    test::wait_for([&] {
+        last = window.text(DrivenWindow::by_id(id));
+        return last == text;
+    });
+    return last;
+}
+
+TEST(UiLanguages, EveryMessageOfThePageAppearsInArabic) {
+    EndToEndWorld world(json{{"login", json::array({login_answer("token-ar")})}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+
+    // The sign-in screen in Arabic: the title bar's tooltips and the figures.
+    ASSERT_TRUE(window.click_id("titlebar-locale"));
+    ASSERT_TRUE(window.condition("document.documentElement.dir === 'rtl'"));
+    EXPECT_EQ(attribute(window, "titlebar-locale", "title"), "التبديل إلى الإنجليزية");
+    EXPECT_EQ(attribute(window, "titlebar-theme", "title"), "التبديل إلى الوضع الداكن");
+    EXPECT_EQ(attribute(window, "titlebar-minimize", "title"), "تصغير");
+    EXPECT_EQ(attribute(window, "titlebar-close", "title"), "إغلاق");
+    EXPECT_NE(window.text(".stats").find("24 ساعة"), std::string::npos) << window.text(".stats");
+
+    // Sign-in without a password.
+    ASSERT_TRUE(window.fill_id("auth-email", "omar@example.test"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    EXPECT_EQ(wait_for_exact(window, "message-error", "أدخل البريد الإلكتروني وكلمة المرور"),
+              "أدخل البريد الإلكتروني وكلمة المرور");
+
+    // Signed in: the message, and the setup's last step.
+    ASSERT_TRUE(window.fill_id("auth-password", "secret-ar"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
+    EXPECT_EQ(wait_for_exact(window, "message-success", "تم تسجيل الدخول بنجاح!"),
+              "تم تسجيل الدخول بنجاح!");
+    EXPECT_NE(window.wait_for_text("setup-card", "جاهز").find("جاهز"), std::string::npos);
+    EXPECT_EQ(window.text(DrivenWindow::by_id("service-state")), "يعمل");
+    keep_window_picture(world, "ui-languages-dashboard-ar");
+
+    // A refused save: the store's own refusal, in Arabic, "-5" as typed.
+    ASSERT_TRUE(window.click_id("nav-printers"));
+    const std::string card_b = "[data-testid=\"printer-card\"][data-printer=\"B\"] ";
+    ASSERT_TRUE(window.click(card_b + DrivenWindow::by_id("printer-configure")));
+    ASSERT_TRUE(window.shown_id("printer-settings-dialog"));
+    ASSERT_TRUE(window.fill_id("field-margin_top", "-5"));
+    ASSERT_TRUE(window.click_id("dialog-save"));
+    const std::string refusal = "تعذّر حفظ إعدادات الطابعة: " +
+                                isolated("إعدادات الطابعة غير صالحة: لا يمكن أن تكون قيمة " +
+                                         isolated("margin_top") + " سالبة");
+    EXPECT_EQ(wait_for_exact(window, "dialog-error", refusal), refusal);
+    EXPECT_EQ(window.text(DrivenWindow::by_id("printers-error")), refusal);
+    EXPECT_EQ(window.evaluate(drawn_left_to_right("dialog-error", "margin_top")), true);
+    // The number field shows "-5", not "5-".
+    EXPECT_EQ(window.evaluate("(() => { const field = document.querySelector('[data-testid=\"field-margin_top\"]');"
+                              " field.scrollIntoView({ block: 'center' });"
+                              " return [field.value, getComputedStyle(field).direction] })()"),
+              json::array({"-5", "ltr"}));
+    keep_window_picture(world, "ui-languages-save-refused-ar");
+
+    // A good save: the saved line alone, the refusal gone.
+    ASSERT_TRUE(window.fill_id("field-margin_top", "0"));
+    ASSERT_TRUE(window.click_id("dialog-save"));
+    ASSERT_TRUE(window.shown_id("printers-saved"));
+    EXPECT_EQ(window.text(DrivenWindow::by_id("printers-saved")), "تم حفظ إعدادات الطابعة.");
+    EXPECT_EQ(window.evaluate("document.querySelector('[data-testid=\"printers-error\"]') === null"),
+              true);
+    keep_window_picture(world, "ui-languages-saved-ar");
+
+    // A test print: the message names the queue.
+    ASSERT_TRUE(window.click(card_b + DrivenWindow::by_id("printer-test")));
+    const std::string sent = "تم إرسال صفحة الاختبار إلى " + isolated("B") + "!";
+    EXPECT_EQ(wait_for_exact(window, "message-success", sent), sent);
+
+    // Sign-out.
+    ASSERT_TRUE(window.click_id("dashboard-logout"));
+    ASSERT_TRUE(window.shown_id("auth-email"));
+    EXPECT_EQ(wait_for_exact(window, "message-success", "تم تسجيل الخروج"), "تم تسجيل الخروج");
+}
+
+TEST(UiLanguages, TheGoogleSignInsMessagesAppearInArabic) {
+    EndToEndWorld world(EndToEndWorld::Options{
+        .service_config = {{"login", json::array({login_answer("token-google-ar")})}},
+        .environment = {{"KORVU_OAUTH_CALLBACK_WAIT_MS", "4000"}}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+    // The user gets the authorization page and walks away from it.
+    world.set_browser_idle(true);
+
+    ASSERT_TRUE(window.click_id("titlebar-locale"));
+    ASSERT_TRUE(window.condition("document.documentElement.dir === 'rtl'"));
+    ASSERT_TRUE(window.click_id("auth-google"));
+    EXPECT_EQ(wait_for_exact(window, "message-success", "جارٍ بدء تسجيل الدخول باستخدام جوجل..."),
+              "جارٍ بدء تسجيل الدخول باستخدام جوجل...");
+    const std::string timeout = "انتهت مهلة انتظار ردّ تسجيل الدخول باستخدام جوجل";
+    EXPECT_EQ(wait_for_exact(window, "message-error", timeout), timeout);
+    keep_window_picture(world, "ui-languages-google-timeout-ar");
+}
+
+// Root writes anywhere, so the folder is made read-only by a read-only bind
+// mount in the application's own mount namespace.
+TEST(UiLanguages, AReadOnlyHomeSaysWhichFolderCannotBeWritten) {
+    EndToEndWorld world(EndToEndWorld::Options{
+        .service_config = {{"login", json::array({login_answer("token-ro")})}},
+        .browser = EndToEndWorld::Browser::StandIn,
+        .environment = {},
+        .read_only_config = true});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+
+    ASSERT_TRUE(window.fill_id("auth-email", "omar@example.test"));
+    ASSERT_TRUE(window.fill_id("auth-password", "secret-ro"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    const std::string folder = world.config_folder().string();
+    const std::string english = "Unable to save the sign-in: the folder " + folder +
+                                " cannot be written (Read-only file system (os error 30))";
+    EXPECT_EQ(wait_for_exact(window, "message-error", english), english);
+    EXPECT_TRUE(window.shown_id("auth-email"));
+    EXPECT_FALSE(fs::exists(world.config_folder()));
+
+    // The message follows a switch to Arabic; the path keeps its direction.
+    ASSERT_TRUE(window.click_id("titlebar-locale"));
+    const std::string arabic = "تعذّر حفظ تسجيل الدخول: لا يمكن الكتابة في المجلد " +
+                               isolated(folder) + " " +
+                               isolated("(Read-only file system (os error 30))");
+    EXPECT_EQ(wait_for_exact(window, "message-error", arabic), arabic);
+    EXPECT_EQ(window.evaluate(drawn_left_to_right("message-error", folder)), true);
+    keep_window_picture(world, "ui-languages-read-only-home-ar");
+
+    // Once more in English, for the picture.
+    ASSERT_TRUE(window.click_id("titlebar-locale"));
+    ASSERT_TRUE(window.condition("document.documentElement.dir === 'ltr'"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    EXPECT_EQ(wait_for_exact(window, "message-error", english), english);
+    keep_window_picture(world, "ui-languages-read-only-home-en");
+}
+
+}  // namespace
+}  // namespace korvu
