@@ -1,6 +1,9 @@
 #include "core/config_store/printer_config_validation.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "core/common/utf8.hpp"
 #include "core/config_store/number_parsing.hpp"
@@ -38,9 +41,19 @@ Result<double> margin(const std::string& text, std::string_view key) {
     return length;
 }
 
-// The checks of both validations in their order; `copies` is checked in its
-// place when given (saves), not at all when not (prints).
-Status check_options(const PrinterOptions& options, bool check_copies) {
+// Whether `text` is `word` in any mix of ASCII letter case.
+bool same_word_any_case(std::string_view text, std::string_view word) {
+    return std::ranges::equal(text, word, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// The checks of both validations in their order. A save (`saving`) also
+// checks copies in its place and keeps the stored spelling of the
+// orientation; a print takes the orientation as the converter reads it,
+// either word in any letter case, and leaves copies to the print.
+Status check_options(const PrinterOptions& options, bool saving) {
     auto width = page_length(options.width, "width");
     if (!width) return failure(width.error());
     auto height = page_length(options.height, "height");
@@ -61,18 +74,22 @@ Status check_options(const PrinterOptions& options, bool check_copies) {
     if (0.1 > *zoom || *zoom > 5.0) return invalid("zoom must be between 0.1 and 5");
     if (std::isnan(*zoom)) return invalid("zoom must be a finite number");
 
-    if (check_copies) {
+    if (saving) {
         auto copies = parse_whole_number(options.copies);
         if (!copies) return invalid("copies must be a positive integer");
         if (*copies < 1 || *copies > 100) return invalid("copies must be between 1 and 100");
     }
 
-    if (options.orientation != "Portrait" && options.orientation != "Landscape") {
+    const auto is = [&](std::string_view word) {
+        return saving ? options.orientation == word
+                      : same_word_any_case(options.orientation, word);
+    };
+    if (!is("Portrait") && !is("Landscape")) {
         return invalid("orientation must be Portrait or Landscape");
     }
 
     // The page as the converter lays it out: a Landscape page is turned first.
-    const bool turned = options.orientation == "Landscape";
+    const bool turned = is("Landscape");
     const double across = turned ? *height : *width;
     const double down = turned ? *width : *height;
     if (*left + *right >= across) {

@@ -23,7 +23,8 @@ Status validate_printer_config(const PrinterInfo& printer);
 //
 // Width and height: a number greater than 0, finite, at most kMaxPageLengthMm.
 // Margins: a number not below 0, finite. Zoom: a number from 0.1 to 5, not
-// NaN. Orientation: "Portrait" or "Landscape". Printable area: the converter
+// NaN. Orientation: "Portrait" or "Landscape" in any letter case, as the
+// converter reads it (a save keeps to the exact words). Printable area: the converter
 // turns a Landscape page (width and height swapped) before it lays the
 // margins on it, so left and right are compared with the side that is then
 // horizontal, top and bottom with the other: margin_left + margin_right below

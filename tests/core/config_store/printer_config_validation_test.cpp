@@ -226,6 +226,28 @@ TEST(ValidatePrinterConfig, PrintsLeaveTheNameAndCopiesToThePrint) {
         EXPECT_FALSE(validate_printer_config(printer));
         EXPECT_TRUE(validate_page_settings(printer.options));
     }
+    // The converter reads the orientation in any letter case; a page that
+    // sends it so still prints, while a save keeps to the exact words.
+    printer.options.copies = '1';
+    printer.name = "P";
+    for (const char* orientation : {"portrait", "LANDSCAPE"}) {
+        SCOPED_TRACE(orientation);
+        printer.options.orientation = orientation;
+        EXPECT_TRUE(validate_page_settings(printer.options));
+        EXPECT_EQ(validate_printer_config(printer),
+                  std::unexpected(std::string(
+                      "Invalid printer configuration: orientation must be Portrait or Landscape")));
+    }
+    // A lower-case landscape page is turned as well: 40 + 30 mm of side
+    // margins fit across 100 mm but not across 58.
+    printer.options.width = "100";
+    printer.options.height = "58";
+    printer.options.margin_left = "40";
+    printer.options.margin_right = "30";
+    printer.options.orientation = "landscape";
+    EXPECT_EQ(validate_page_settings(printer.options),
+              std::unexpected(std::string("Invalid printer configuration: margin_left and "
+                                          "margin_right leave no printable width")));
 }
 
 TEST(ValidatePrinterConfig, TheFirstFailingCheckInOrderIsAnswered) {
