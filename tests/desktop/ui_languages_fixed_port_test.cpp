@@ -1,10 +1,11 @@
 // The interface's messages in the real tray application on a private desktop
 // (desktop/end_to_end_world.hpp), its page driven over the web view's remote
 // debugging port: in Arabic every message the page shows, with numbers and
-// paths drawn left to right inside the Arabic sentences, and a home whose
-// configuration folder cannot be written.
+// paths drawn left to right inside the Arabic sentences, a scheduler that does
+// not answer, and a home whose configuration folder cannot be written.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -155,6 +156,75 @@ TEST(UiLanguages, TheGoogleSignInsMessagesAppearInArabic) {
     const std::string timeout = "انتهت مهلة انتظار ردّ تسجيل الدخول باستخدام جوجل";
     EXPECT_EQ(wait_for_exact(window, "message-error", timeout), timeout);
     keep_window_picture(world, "ui-languages-google-timeout-ar");
+}
+
+// The scheduler is stopped (SIGSTOP) while it is held and goes on after.
+class HeldScheduler {
+  public:
+    explicit HeldScheduler(pid_t pid) : pid_(pid), held_(pid > 0 && ::kill(pid, SIGSTOP) == 0) {}
+    ~HeldScheduler() {
+        if (held_) ::kill(pid_, SIGCONT);
+    }
+    HeldScheduler(const HeldScheduler&) = delete;
+    HeldScheduler& operator=(const HeldScheduler&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    pid_t pid_;
+    bool held_;
+};
+
+// How often the view under the header names the time limit's setting.
+std::string times_setting_named() {
+    return "document.querySelector('.dashboard-content').innerText"
+           ".split('KORVU_PRINT_SYSTEM_TIMEOUT_MS').length - 1";
+}
+
+TEST(UiLanguages, AHungSchedulerIsToldInOneSentenceWithTheReasonOnce) {
+    EndToEndWorld world(EndToEndWorld::Options{
+        .service_config = {{"login", json::array({login_answer("token-hung")})}},
+        .environment = {{"KORVU_PRINT_SYSTEM_TIMEOUT_MS", "2000"}}});
+    DrivenWindow window(world);
+    ASSERT_TRUE(window.driven()) << window.errors();
+    ASSERT_TRUE(window.fill_id("auth-email", "omar@example.test"));
+    ASSERT_TRUE(window.fill_id("auth-password", "secret-hung"));
+    ASSERT_TRUE(window.click_id("auth-sign-in"));
+    ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
+    const std::string english =
+        "Unable to load printers: the print system did not answer within 2 seconds "
+        "(KORVU_PRINT_SYSTEM_TIMEOUT_MS)";
+
+    // Nothing listed yet: the view itself says it, once.
+    {
+        HeldScheduler held(world.cups.pid());
+        ASSERT_TRUE(held.held());
+        ASSERT_TRUE(window.click_id("nav-printers"));
+        EXPECT_EQ(wait_for_exact(window, "printers-unreachable-reason", english), english);
+        EXPECT_EQ(window.evaluate("document.querySelector('[data-testid=\"printers-error\"]') === null"),
+                  true);
+        EXPECT_EQ(window.evaluate(times_setting_named()), 1);
+        keep_window_picture(world, "ui-languages-scheduler-hung-fresh-en");
+        ASSERT_TRUE(window.click_id("dashboard-locale"));
+        const std::string arabic = "تعذّر تحميل الطابعات: " +
+                                   isolated("لم يستجب نظام الطباعة خلال " + isolated("2") +
+                                            " ثانية (" + isolated("KORVU_PRINT_SYSTEM_TIMEOUT_MS") +
+                                            ")");
+        EXPECT_EQ(wait_for_exact(window, "printers-unreachable-reason", arabic), arabic);
+        keep_window_picture(world, "ui-languages-scheduler-hung-fresh-ar");
+        ASSERT_TRUE(window.click_id("dashboard-locale"));
+    }
+
+    // With the queues listed, the line above them says it, once.
+    ASSERT_TRUE(window.click_id("printers-refresh"));
+    ASSERT_TRUE(window.condition(
+        "document.querySelectorAll('[data-testid=\"printer-card\"]').length === 2"))
+        << window.text("body");
+    HeldScheduler held(world.cups.pid());
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(window.click_id("printers-refresh"));
+    EXPECT_EQ(wait_for_exact(window, "printers-error", english), english);
+    EXPECT_EQ(window.evaluate(times_setting_named()), 1);
+    keep_window_picture(world, "ui-languages-scheduler-hung-listed-en");
 }
 
 // Root writes anywhere, so the folder is made read-only by a read-only bind
