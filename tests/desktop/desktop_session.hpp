@@ -38,7 +38,7 @@ class DesktopSession {
             number += xvfb_.unread_output();
             return number.find('\n') != std::string::npos;
         });
-        display_ = ":" + number.substr(0, number.find('\n'));
+        display_ = std::string(":") + number.substr(0, number.find('\n'));
 
         process::run("env", {"DISPLAY=" + display_, "xsetroot", "-solid", "#808890"},
                      {process::Stream::Null, process::Stream::Null, process::Stream::Null});
