@@ -2,6 +2,7 @@
 // converter, by each way a user or a session ends it (tray Quit, SIGTERM,
 // SIGINT): it exits with status 0 within 2 s, and within 2 s more no converter
 // of that print runs and none of its files is left in its temporary folder.
+// Killed (SIGKILL), it leaves neither either.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::HangingPrint;
 
-enum class Ending { TrayQuit, Terminate, Interrupt };
+enum class Ending { TrayQuit, Terminate, Interrupt, Kill };
 
 const char* ending_name(Ending ending) {
     switch (ending) {
@@ -37,6 +38,8 @@ const char* ending_name(Ending ending) {
             return "SIGTERM";
         case Ending::Interrupt:
             return "SIGINT";
+        case Ending::Kill:
+            return "SIGKILL";
     }
     return "";
 }
@@ -45,7 +48,8 @@ TEST(TrayQuitDuringPrint, EndsAtOnceWithStatusZeroAndLeavesNoConverterAndNoFiles
     test::CupsTestbed cups({"A"});
     test::DesktopSession desktop;
 
-    for (const Ending ending : {Ending::TrayQuit, Ending::Terminate, Ending::Interrupt}) {
+    for (const Ending ending :
+         {Ending::TrayQuit, Ending::Terminate, Ending::Interrupt, Ending::Kill}) {
         SCOPED_TRACE(ending_name(ending));
         test::TempDir home("tray-quit-print");
         const auto temp = home.path() / "tmp";
@@ -68,22 +72,22 @@ TEST(TrayQuitDuringPrint, EndsAtOnceWithStatusZeroAndLeavesNoConverterAndNoFiles
 
         test::asio::io_context context;
         auto client = test::connect_ws(context, 48922);
-        const nlohmann::json request = {
-            {"id", "p1"},
-            {"command", "PRINT_HTML"},
-            {"html", print.page()},
-            {"printers",
-             {{{"name", "A"},
-                   {"displayName", "A"},
-               {"options", {{"width", "80"},
-                            {"height", "100"},
-                            {"zoom", "1"},
-                            {"margin_top", "0"},
-                            {"margin_bottom", "0"},
-                            {"margin_left", "0"},
-                            {"margin_right", "0"},
-                            {"orientation", "Portrait"},
-                            {"copies", "1"}}}}}}};
+        const nlohmann::json request = {{"id", "p1"},
+                                        {"command", "PRINT_HTML"},
+                                        {"html", print.page()},
+                                        {"printers",
+                                         {{{"name", "A"},
+                                           {"displayName", "A"},
+                                           {"options",
+                                            {{"width", "80"},
+                                             {"height", "100"},
+                                             {"zoom", "1"},
+                                             {"margin_top", "0"},
+                                             {"margin_bottom", "0"},
+                                             {"margin_left", "0"},
+                                             {"margin_right", "0"},
+                                             {"orientation", "Portrait"},
+                                             {"copies", "1"}}}}}}};
         client->text(true);
         client->write(test::asio::buffer(request.dump()));
         ASSERT_TRUE(test::wait_for([&] { return print.holding(); }, 60s)) << app.error_output();
@@ -98,12 +102,19 @@ TEST(TrayQuitDuringPrint, EndsAtOnceWithStatusZeroAndLeavesNoConverterAndNoFiles
             desktop.click(menu->x + menu->width / 2, menu->y + menu->height * 5 / 6);
         } else {
             asked = std::chrono::steady_clock::now();
-            ASSERT_EQ(::kill(app.pid(), ending == Ending::Terminate ? SIGTERM : SIGINT), 0);
+            const int signal_number = ending == Ending::Terminate   ? SIGTERM
+                                      : ending == Ending::Interrupt ? SIGINT
+                                                                    : SIGKILL;
+            ASSERT_EQ(::kill(app.pid(), signal_number), 0);
         }
         const test::ChildExit exit = app.wait(30s);
         const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_FALSE(exit.timed_out);
-        EXPECT_EQ(exit.status, 0) << app.error_output();
+        if (ending == Ending::Kill) {
+            EXPECT_EQ(exit.signal, SIGKILL);
+        } else {
+            EXPECT_EQ(exit.status, 0) << app.error_output();
+        }
         EXPECT_LE(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                             << " ms";
         EXPECT_TRUE(print.tools().all_gone(2.0)) << "the converter still runs";

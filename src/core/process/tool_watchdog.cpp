@@ -48,14 +48,16 @@ void note(const Record& record) {
             return;  // full: not looked after
         }
         case kWatchFile:
+            if (record.path[0] == '\0') return;
             for (auto& slot : watched_files) {
                 if (slot[0] == '\0') {
-                    std::memcpy(slot, record.path, sizeof slot);
+                    std::memcpy(slot, record.path, std::strlen(record.path) + 1);
                     return;
                 }
             }
             return;
         case kReleaseFile:
+            if (record.path[0] == '\0') return;
             for (auto& slot : watched_files) {
                 if (std::strcmp(slot, record.path) == 0) {
                     slot[0] = '\0';

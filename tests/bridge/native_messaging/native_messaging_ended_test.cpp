@@ -42,22 +42,22 @@ const char* ending_name(Ending ending) {
 }
 
 std::string print_request(const std::string& queue, const std::string& html) {
-    const nlohmann::json request = {
-        {"id", "p1"},
-        {"command", "PRINT_HTML"},
-        {"html", html},
-        {"printers",
-         {{{"name", queue},
-           {"displayName", queue},
-           {"options", {{"width", "80"},
-                        {"height", "100"},
-                        {"zoom", "1"},
-                        {"margin_top", "0"},
-                        {"margin_bottom", "0"},
-                        {"margin_left", "0"},
-                        {"margin_right", "0"},
-                        {"orientation", "Portrait"},
-                        {"copies", "1"}}}}}}};
+    const nlohmann::json request = {{"id", "p1"},
+                                    {"command", "PRINT_HTML"},
+                                    {"html", html},
+                                    {"printers",
+                                     {{{"name", queue},
+                                       {"displayName", queue},
+                                       {"options",
+                                        {{"width", "80"},
+                                         {"height", "100"},
+                                         {"zoom", "1"},
+                                         {"margin_top", "0"},
+                                         {"margin_bottom", "0"},
+                                         {"margin_left", "0"},
+                                         {"margin_right", "0"},
+                                         {"orientation", "Portrait"},
+                                         {"copies", "1"}}}}}}};
     return request.dump();
 }
 
