@@ -36,7 +36,7 @@ struct WsServerShared {
           pools(std::move(pools)) {}
 
     // The threads a job for `pool` runs on.
-    const Executor& pool(WsPool pool) const {
+    const Executor& executor_for(WsPool pool) const {
         switch (pool) {
             case WsPool::Prints:
                 return pools.prints;

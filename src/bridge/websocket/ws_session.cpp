@@ -135,17 +135,16 @@ void WsSession::run_job(WsJob job) {
     // The job may wait on files or processes: it runs on its pool, and nothing
     // else happens on this connection until its reply is sent. A further job
     // it gives goes on to that job's pool from there.
-    asio::post(server_->pool(job.pool),
-               [self = shared_from_this(), run = std::move(job.run)]() mutable {
-                   std::optional<WsAnswer> answer = attempt(run);
-                   if (answer && std::holds_alternative<WsJob>(*answer)) {
-                       return self->run_job(std::get<WsJob>(std::move(*answer)));
-                   }
-                   asio::post(self->ws_.get_executor(),
-                              [self, answer = std::move(answer)]() mutable {
-                                  self->on_answer(std::move(answer));
-                              });
-               });
+    asio::post(server_->executor_for(job.pool), [self = shared_from_this(),
+                                                 run = std::move(job.run)]() mutable {
+        std::optional<WsAnswer> answer = attempt(run);
+        if (answer && std::holds_alternative<WsJob>(*answer)) {
+            return self->run_job(std::get<WsJob>(std::move(*answer)));
+        }
+        asio::post(self->ws_.get_executor(), [self, answer = std::move(answer)]() mutable {
+            self->on_answer(std::move(answer));
+        });
+    });
 }
 
 void WsSession::end_message() {

@@ -62,7 +62,8 @@ Result<std::optional<FileLock>> FileLock::acquire_until(
         if (errno != EWOULDBLOCK) return failure(last_os_error_text());
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return std::optional<FileLock>();
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, kLongestRetryPause);
     }
 }

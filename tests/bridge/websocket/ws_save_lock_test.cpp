@@ -144,8 +144,7 @@ TEST(WsSaveLock, AStoppedSaverHoldsOnlyTheSavesWhichFailAfterTheirWait) {
     for (int i = 0; i < kWaitingSaves; ++i) {
         savers.push_back(connect_ws(context, server->port()));
         savers.back()->text(true);
-        savers.back()->write(
-            asio::buffer(save_request("s" + std::to_string(i), "From the page")));
+        savers.back()->write(asio::buffer(save_request("s" + std::to_string(i), "From the page")));
     }
     std::this_thread::sleep_for(milliseconds(300));  // the saves wait for the lock
 
@@ -155,8 +154,7 @@ TEST(WsSaveLock, AStoppedSaverHoldsOnlyTheSavesWhichFailAfterTheirWait) {
              {R"({"id":"l","command":"GET_PRINTERS"})", R"({"apiVersion":1,"id":"l","printers":[)"},
              {R"({"id":"c","command":"GET_ALL_PRINTER_CONFIGS"})",
               R"({"apiVersion":1,"id":"c","printers":[)"},
-             {R"({"id":"g","command":"GET_PRINTER_CONFIG","printers":[)" +
-                  printer_a("A") + "]}",
+             {R"({"id":"g","command":"GET_PRINTER_CONFIG","printers":[)" + printer_a("A") + "]}",
               R"({"apiVersion":1,"id":"g","printer":{)"},
              {R"({"id":"p","command":"PRINT_HTML","html":"<h1>Receipt</h1>","printers":[)" +
                   printer_a("A") + "]}",
@@ -198,7 +196,8 @@ TEST(WsSaveLock, AStoppedSaverHoldsOnlyTheSavesWhichFailAfterTheirWait) {
         << host_reply->substr(0, 300);
     EXPECT_FALSE(fs::exists(in_progress));
     EXPECT_TRUE(test::exchange(*savers[0], save_request("after", "From the page"))
-                    .starts_with(R"({"apiVersion":1,"id":"after","message":"Printer configuration saved")"));
+                    .starts_with(
+                        R"({"apiVersion":1,"id":"after","message":"Printer configuration saved")"));
     host.close_input();
     EXPECT_EQ(host.wait().status, 0) << host.error_output();
 }

@@ -22,7 +22,7 @@ const std::vector<std::pair<std::string, Runs>> kTable = {
     {"greet", Runs::main},
     {"get_printers", Runs::task},
     {"get_configured_printers", Runs::task},
-    {"save_printer_config", Runs::task},
+    {"save_printer_config", Runs::thread},
     {"print_html_to_printers", Runs::task},
     {"check_browser_extension", Runs::task},
     {"open_browser_extension_install", Runs::task},

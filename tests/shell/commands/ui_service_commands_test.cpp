@@ -187,9 +187,9 @@ TEST_F(ServiceCommands, SavesWaitingForAHeldSaveLockHoldUpNoOtherCommand) {
     constexpr std::chrono::milliseconds kAnswered{2000};
     const auto listed = calls_.text("get_printers");
     const auto configured = calls_.text("get_configured_printers");
-    const auto printed = calls_.text("print_html_to_printers",
-                                     R"({"req":{"html":"<h1>Receipt</h1>","printers":[)" +
-                                         kPrinterA + "]}}");
+    const auto printed =
+        calls_.text("print_html_to_printers",
+                    R"({"req":{"html":"<h1>Receipt</h1>","printers":[)" + kPrinterA + "]}}");
     for (const auto* call : {&listed, &configured, &printed}) {
         const auto arrival = call->box->wait(kAnswered);
         ASSERT_TRUE(arrival);
@@ -197,18 +197,17 @@ TEST_F(ServiceCommands, SavesWaitingForAHeldSaveLockHoldUpNoOtherCommand) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, kWait);
 
-    const auto held = json_string("Failed to save printer_configs.json: the save lock " +
-                                  lock.string() +
-                                  " is held by another save (waited 3000 ms, "
-                                  "KORVU_SAVE_LOCK_TIMEOUT_MS)");
+    const auto held =
+        json_string("Failed to save printer_configs.json: the save lock " + lock.string() +
+                    " is held by another save (waited 3000 ms, "
+                    "KORVU_SAVE_LOCK_TIMEOUT_MS)");
     for (const auto& save : saves) EXPECT_EQ(save.answer(), (UiAnswer{false, held}));
     EXPECT_GE(std::chrono::steady_clock::now() - started, kWait);
     EXPECT_EQ(scheduler_->wait_for_pdfs("A", 1).size(), 1u);
 
     holder.kill();
-    EXPECT_TRUE(calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}")
-                    .answer()
-                    .success);
+    EXPECT_TRUE(
+        calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}").answer().success);
 }
 
 // Refused and retired print calls print nothing; a good one prints once.
