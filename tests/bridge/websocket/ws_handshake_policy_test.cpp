@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "bridge/websocket/handshake_policy.hpp"
@@ -281,12 +280,16 @@ TEST(WsHandshake, RefusalsBeyondTheFirstOfARunAreCountedPerInterval) {
         EXPECT_EQ(lines[i], "⛔ WebSocket handshake refused for Origin: https://page" +
                                 std::to_string(i) + ".example");
     }
-    const std::regex count_line("⛔ WebSocket handshake refused ([0-9]+) more times in the last 1 s");
+    const std::string count_head = "⛔ WebSocket handshake refused ";
+    const std::string count_tail = " more times in the last 1 s";
     int counted = 0;
     for (std::size_t i = kWhole; i + 1 < lines.size(); ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[i], match, count_line)) << lines[i];
-        counted += std::stoi(match[1]);
+        const std::string& line = lines[i];
+        ASSERT_TRUE(line.starts_with(count_head) && line.ends_with(count_tail)) << line;
+        const std::string number = line.substr(
+            count_head.size(), line.size() - count_head.size() - count_tail.size());
+        ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << line;
+        counted += std::stoi(number);
     }
     EXPECT_EQ(counted, kBurst - kWhole);
     EXPECT_EQ(lines.back(), "⛔ WebSocket handshake refused for Origin: https://again.example");

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "support/child_process.hpp"
 #include "support/process_memory.hpp"
 #include "support/temp_dir.hpp"
@@ -22,15 +20,16 @@ TEST(WsMemory, IdleServerGivesBackTheMemoryOfLargeMessages) {
     options.environment = large_print_environment(home.path());
     ChildProcess server(options);
 
-    std::smatch match;
-    const std::regex listening("ws://127\\.0\\.0\\.1:([0-9]+)\n");
+    const std::string listening = "ws://127.0.0.1:";
     std::string output;
     ASSERT_TRUE(wait_for([&] {
         output = server.unread_output();
-        return std::regex_search(output, match, listening);
+        const auto at = output.find(listening);
+        return at != std::string::npos && output.find('\n', at) != std::string::npos;
     })) << output
         << server.error_output();
-    const auto port = static_cast<std::uint16_t>(std::stoi(match[1]));
+    const auto port = static_cast<std::uint16_t>(
+        std::stoi(output.substr(output.find(listening) + listening.size())));
 
     asio::io_context context;
     auto client = connect_ws(context, port);
