@@ -89,7 +89,8 @@ std::string by_id(const std::string& id) {
 }
 
 // The problems of the controls `selectors` in the page as it is now.
-std::vector<std::string> unreachable(DrivenWindow& window, const std::vector<std::string>& selectors) {
+std::vector<std::string> unreachable(DrivenWindow& window,
+                                     const std::vector<std::string>& selectors) {
     const json problems =
         window.evaluate("(" + std::string(kReachScript) + ")(" + json(selectors).dump() + ")");
     return problems.is_array() ? problems.get<std::vector<std::string>>()
@@ -125,8 +126,8 @@ TEST(WindowMinimumSize, CannotBeMadeSmallerAndEveryControlIsReachableThere) {
 
     // Asked for 400x300 (and for one side too small), the window stays at its minimum.
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{400, 300}, {900, 300}}) {
-        world.desktop.xdotool({"windowsize", std::to_string(box->id), std::to_string(width),
-                               std::to_string(height)});
+        world.desktop.xdotool(
+            {"windowsize", std::to_string(box->id), std::to_string(width), std::to_string(height)});
         const int want_width = std::max(width, kMinWidth);
         EXPECT_TRUE(test::wait_for(
             [&] {
@@ -147,21 +148,23 @@ TEST(WindowMinimumSize, CannotBeMadeSmallerAndEveryControlIsReachableThere) {
         << window.evaluate("[innerWidth, innerHeight]");
 
     const std::vector<std::string> signed_out = {
-        by_id("titlebar-locale"), by_id("titlebar-theme"),    by_id("titlebar-minimize"),
-        by_id("titlebar-close"),  by_id("auth-email"),        by_id("auth-password"),
-        by_id("auth-forgot"),     by_id("auth-sign-in"),      by_id("auth-google"),
+        by_id("titlebar-locale"), by_id("titlebar-theme"), by_id("titlebar-minimize"),
+        by_id("titlebar-close"),  by_id("auth-email"),     by_id("auth-password"),
+        by_id("auth-forgot"),     by_id("auth-sign-in"),   by_id("auth-google"),
         ".contact:first-child",   ".contact:last-child"};
     const std::vector<std::string> dashboard = {
-        by_id("titlebar-minimize"), by_id("titlebar-close"),   by_id("nav-dashboard"),
-        by_id("nav-health"),        by_id("nav-printers"),     by_id("nav-settings"),
-        by_id("dashboard-locale"),  by_id("dashboard-theme"),  by_id("dashboard-logout"),
-        ".user-name",               by_id("overview-print-test")};
+        by_id("titlebar-minimize"),  by_id("titlebar-close"),
+        by_id("nav-dashboard"),      by_id("nav-health"),
+        by_id("nav-printers"),       by_id("nav-settings"),
+        by_id("dashboard-locale"),   by_id("dashboard-theme"),
+        by_id("dashboard-logout"),   ".user-name",
+        by_id("overview-print-test")};
     const std::vector<std::string> printers = {by_id("printers-refresh"),
                                                by_id("printer-configure"), by_id("printer-test")};
     const std::vector<std::string> dialog = {
-        by_id("dialog-close"),         by_id("template-a4"),     by_id("field-width"),
-        by_id("field-margin_right"),   by_id("field-orientation"), by_id("dialog-test-print"),
-        by_id("dialog-cancel"),        by_id("dialog-save")};
+        by_id("dialog-close"),       by_id("template-a4"),       by_id("field-width"),
+        by_id("field-margin_right"), by_id("field-orientation"), by_id("dialog-test-print"),
+        by_id("dialog-cancel"),      by_id("dialog-save")};
 
     for (const bool arabic : {false, true}) {
         const std::string language = arabic ? "ar" : "en";
