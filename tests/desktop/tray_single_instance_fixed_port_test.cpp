@@ -81,7 +81,8 @@ class TraySingleInstance : public testing::Test {
         EXPECT_TRUE(test::wait_for([&] {
             output += app->unread_output();
             return output.find(kListening) != std::string::npos;
-        })) << name << " does not serve: " << output << app->error_output();
+        })) << name
+            << " does not serve: " << output << app->error_output();
         EXPECT_TRUE(test::wait_for([&] { return window().has_value(); }))
             << name << " shows no window: " << app->error_output();
         EXPECT_TRUE(bridge_answers()) << name;
@@ -179,12 +180,11 @@ TEST_F(TraySingleInstance, WhatAKilledRunLeftBehindBlocksNoStart) {
 
 TEST_F(TraySingleInstance, AnotherProgramOnTheBridgePortIsStillReportedAndTheWindowRuns) {
     test::asio::io_context context;
-    test::tcp::acceptor other(context,
-                              test::tcp::endpoint(test::asio::ip::make_address("127.0.0.1"), 48922));
+    test::tcp::acceptor other(
+        context, test::tcp::endpoint(test::asio::ip::make_address("127.0.0.1"), 48922));
     test::ChildProcess app(options());
     const std::string fatal = "❌ FATAL: WebSocket server failed to bind to 127.0.0.1:48922: ";
-    EXPECT_TRUE(test::wait_for(
-        [&] { return app.error_output().find(fatal) != std::string::npos; }))
+    EXPECT_TRUE(test::wait_for([&] { return app.error_output().find(fatal) != std::string::npos; }))
         << app.error_output();
     // It goes on running with its window and tray; a later start still finds it.
     EXPECT_TRUE(test::wait_for([&] { return window().has_value(); })) << app.error_output();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/end_to_end_world.hpp"
+#include "support/file_text.hpp"
 
 // Last: Xlib's macros.
 #include "desktop/stand_in_window_manager.hpp"
@@ -27,71 +28,18 @@ using test::EndToEndWorld;
 constexpr int kMinWidth = 720;
 constexpr int kMinHeight = 480;
 
-// Evaluated in the page with a list of selectors: for each control, scrolls it
-// into view as the user would (only containers that scroll may move), and
-// answers what is wrong: not there, cut off by a container, outside the
-// window, or covered by another element at its centre.
-constexpr const char* kReachScript = R"((selectors) => {
-  const problems = []
-  const scrolls = (value) => value === 'auto' || value === 'scroll'
-  const name = (el) => el.tagName.toLowerCase() +
-    (typeof el.className === 'string' && el.className.trim() ? '.' + el.className.trim().split(/\s+/).join('.') : '')
-  for (const selector of selectors) {
-    const el = document.querySelector(selector)
-    if (!el) { problems.push(`${selector}: not there`); continue }
-    el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
-    const box = el.getBoundingClientRect()
-    if (box.width < 1 || box.height < 1) { problems.push(`${selector}: no size`); continue }
-    for (let a = el.parentElement; a; a = a.parentElement) {
-      const style = getComputedStyle(a)
-      if ((a.scrollTop !== 0 && !scrolls(style.overflowY)) || (a.scrollLeft !== 0 && !scrolls(style.overflowX))) {
-        problems.push(`${selector}: behind ${name(a)}, which does not scroll`)
-      }
-      if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
-        const clip = a.getBoundingClientRect()
-        if (box.left < clip.left - 1 || box.right > clip.right + 1 || box.top < clip.top - 1 || box.bottom > clip.bottom + 1) {
-          problems.push(`${selector}: cut off by ${name(a)}`)
-        }
-      }
-    }
-    if (box.left < -1 || box.top < -1 || box.right > innerWidth + 1 || box.bottom > innerHeight + 1) {
-      problems.push(`${selector}: outside the window at ${Math.round(box.left)},${Math.round(box.top)}`)
-    }
-    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
-    if (!hit || !(hit === el || el.contains(hit))) problems.push(`${selector}: covered by ${hit ? name(hit) : 'nothing'}`)
-    // What the user cannot scroll goes back, so the next control is judged alone.
-    for (let a = el.parentElement; a; a = a.parentElement) {
-      const style = getComputedStyle(a)
-      if (!scrolls(style.overflowY)) a.scrollTop = 0
-      if (!scrolls(style.overflowX)) a.scrollLeft = 0
-    }
-  }
-  return problems
-})";
-
-// The dashboard header's parts, pairwise: the boxes that overlap, and the
-// user's name when it is not shown whole.
-constexpr const char* kHeaderScript = R"((() => {
-  const parts = ['.app-title', '.clock', '.user-block', '.header-buttons']
-    .map((selector) => [selector, document.querySelector(selector).getBoundingClientRect()])
-  const problems = []
-  for (let i = 0; i < parts.length; i++) for (let j = i + 1; j < parts.length; j++) {
-    const [a, ra] = parts[i], [b, rb] = parts[j]
-    if (ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom) problems.push(`${a} overlaps ${b}`)
-  }
-  const name = document.querySelector('.user-name')
-  if (name.scrollWidth > name.clientWidth) problems.push(`the name shows ${name.clientWidth} of ${name.scrollWidth} px`)
-  return problems
-})())";
-
 std::string by_id(const std::string& id) {
     return DrivenWindow::by_id(id);
 }
 
-// The problems of the controls `selectors` in the page as it is now.
-std::vector<std::string> unreachable(DrivenWindow& window, const std::vector<std::string>& selectors) {
-    const json problems =
-        window.evaluate("(" + std::string(kReachScript) + ")(" + json(selectors).dump() + ")");
+// What is wrong with the controls `selectors` in the page as it is now (the
+// interface's own check, shared with its browser tests), and, on the
+// dashboard, with its header's parts.
+std::vector<std::string> unreachable(DrivenWindow& window,
+                                     const std::vector<std::string>& selectors) {
+    static const std::string check =
+        test::read_text(KORVU_SOURCE_DIR "/frontend/tests/support/unreachable-controls.js");
+    const json problems = window.evaluate("(" + check + ")(" + json(selectors).dump() + ")");
     return problems.is_array() ? problems.get<std::vector<std::string>>()
                                : std::vector<std::string>{problems.dump()};
 }
@@ -125,8 +73,8 @@ TEST(WindowMinimumSize, CannotBeMadeSmallerAndEveryControlIsReachableThere) {
 
     // Asked for 400x300 (and for one side too small), the window stays at its minimum.
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{{400, 300}, {900, 300}}) {
-        world.desktop.xdotool({"windowsize", std::to_string(box->id), std::to_string(width),
-                               std::to_string(height)});
+        world.desktop.xdotool(
+            {"windowsize", std::to_string(box->id), std::to_string(width), std::to_string(height)});
         const int want_width = std::max(width, kMinWidth);
         EXPECT_TRUE(test::wait_for(
             [&] {
@@ -147,21 +95,23 @@ TEST(WindowMinimumSize, CannotBeMadeSmallerAndEveryControlIsReachableThere) {
         << window.evaluate("[innerWidth, innerHeight]");
 
     const std::vector<std::string> signed_out = {
-        by_id("titlebar-locale"), by_id("titlebar-theme"),    by_id("titlebar-minimize"),
-        by_id("titlebar-close"),  by_id("auth-email"),        by_id("auth-password"),
-        by_id("auth-forgot"),     by_id("auth-sign-in"),      by_id("auth-google"),
+        by_id("titlebar-locale"), by_id("titlebar-theme"), by_id("titlebar-minimize"),
+        by_id("titlebar-close"),  by_id("auth-email"),     by_id("auth-password"),
+        by_id("auth-forgot"),     by_id("auth-sign-in"),   by_id("auth-google"),
         ".contact:first-child",   ".contact:last-child"};
     const std::vector<std::string> dashboard = {
-        by_id("titlebar-minimize"), by_id("titlebar-close"),   by_id("nav-dashboard"),
-        by_id("nav-health"),        by_id("nav-printers"),     by_id("nav-settings"),
-        by_id("dashboard-locale"),  by_id("dashboard-theme"),  by_id("dashboard-logout"),
-        ".user-name",               by_id("overview-print-test")};
+        by_id("titlebar-minimize"),  by_id("titlebar-close"),
+        by_id("nav-dashboard"),      by_id("nav-health"),
+        by_id("nav-printers"),       by_id("nav-settings"),
+        by_id("dashboard-locale"),   by_id("dashboard-theme"),
+        by_id("dashboard-logout"),   ".user-name",
+        by_id("overview-print-test")};
     const std::vector<std::string> printers = {by_id("printers-refresh"),
                                                by_id("printer-configure"), by_id("printer-test")};
     const std::vector<std::string> dialog = {
-        by_id("dialog-close"),         by_id("template-a4"),     by_id("field-width"),
-        by_id("field-margin_right"),   by_id("field-orientation"), by_id("dialog-test-print"),
-        by_id("dialog-cancel"),        by_id("dialog-save")};
+        by_id("dialog-close"),       by_id("template-a4"),       by_id("field-width"),
+        by_id("field-margin_right"), by_id("field-orientation"), by_id("dialog-test-print"),
+        by_id("dialog-cancel"),      by_id("dialog-save")};
 
     for (const bool arabic : {false, true}) {
         const std::string language = arabic ? "ar" : "en";
@@ -187,7 +137,6 @@ TEST(WindowMinimumSize, CannotBeMadeSmallerAndEveryControlIsReachableThere) {
         ASSERT_TRUE(window.shown_id("overview-print-test"));
         keep_picture(world, window, "window-minimum-dashboard-" + language);
         EXPECT_EQ(unreachable(window, dashboard), std::vector<std::string>{});
-        EXPECT_EQ(window.evaluate(kHeaderScript), json::array());
 
         ASSERT_TRUE(window.click_id("nav-printers"));
         ASSERT_TRUE(window.shown_id("printer-configure")) << window.text("body");

@@ -63,9 +63,9 @@ Result<std::filesystem::path> private_runtime_folder(const platform::EnvLookup& 
         const std::filesystem::path folder(*runtime);
         if (folder.is_absolute() && check_private(folder)) return folder;
     }
-    const std::filesystem::path folder = platform::temp_folder() /
-                                         (std::string(platform::kAppFolderName) + "-" +
-                                          std::to_string(::geteuid()));
+    const std::filesystem::path folder =
+        platform::temp_folder() /
+        (std::string(platform::kAppFolderName) + "-" + std::to_string(::geteuid()));
     if (::mkdir(folder.c_str(), 0700) == 0) {
         // Exactly 0700 also under a umask that takes the owner's bits away.
         if (::chmod(folder.c_str(), 0700) != 0) {

@@ -2,13 +2,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,7 +27,7 @@ constexpr std::string_view kShownAnswer = "shown\n";
 // Neither line is longer; more from a peer is not this protocol.
 constexpr std::size_t kLineLimit = 16;
 // How long the instance waits for a connected peer to send its request.
-constexpr timeval kRequestWait = {2, 0};
+constexpr std::chrono::milliseconds kRequestWait{2000};
 constexpr int kBacklog = 8;
 
 sockaddr_un socket_address(const std::filesystem::path& socket) {
@@ -37,11 +37,19 @@ sockaddr_un socket_address(const std::filesystem::path& socket) {
     return address;
 }
 
-// Reads one line (up to kLineLimit bytes) from a socket whose reads time out.
-std::string read_line(int fd) {
+using Clock = std::chrono::steady_clock;
+
+// Reads one line (up to kLineLimit bytes) from a socket until `deadline`:
+// what came before the peer closed or failed, or nothing when time ran out.
+std::optional<std::string> read_line(int fd, Clock::time_point deadline) {
     std::string line;
     char buffer[kLineLimit];
     while (line.size() < kLineLimit && line.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
         const ssize_t got = ::read(fd, buffer, kLineLimit - line.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
@@ -60,9 +68,7 @@ void answer(FileDescriptor connection, const std::function<void()>& show) {
                        std::to_string(peer.uid) + " (process " + std::to_string(peer.pid) + ")");
         return;
     }
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &kRequestWait, sizeof(kRequestWait));
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &kRequestWait, sizeof(kRequestWait));
-    if (read_line(connection.get()) != kShowRequest) return;
+    if (read_line(connection.get(), Clock::now() + kRequestWait) != kShowRequest) return;
     show();
     (void)write_all(connection.get(), kShownAnswer);
 }
@@ -76,8 +82,7 @@ Result<std::optional<HeldInstance>> claim_instance(const InstanceAddress& addres
 
     // The lock is ours, so a socket file there is left from a run that ended.
     if (::unlink(address.socket.c_str()) != 0 && errno != ENOENT) {
-        return failure("failed to remove " + address.socket.string() + ": " +
-                       last_os_error_text());
+        return failure("failed to remove " + address.socket.string() + ": " + last_os_error_text());
     }
     FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!listener.is_open()) return failure("failed to open a socket: " + last_os_error_text());
@@ -91,37 +96,20 @@ Result<std::optional<HeldInstance>> claim_instance(const InstanceAddress& addres
 }
 
 Status ask_to_show_window(const std::filesystem::path& socket, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = Clock::now() + timeout;
     FileDescriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!connection.is_open()) return failure("failed to open a socket: " + last_os_error_text());
     const sockaddr_un where = socket_address(socket);
-    while (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&where), sizeof(where)) !=
-           0) {
-        if (errno != EINTR) {
-            return failure("failed to connect to " + socket.string() + ": " +
-                           last_os_error_text());
-        }
+    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&where), sizeof(where)) !=
+        0) {
+        return failure("failed to connect to " + socket.string() + ": " + last_os_error_text());
     }
     if (auto sent = write_all(connection.get(), kShowRequest); !sent) {
         return failure("failed to send the request: " + sent.error());
     }
-    std::string answer;
-    char buffer[kLineLimit];
-    while (answer.size() < kLineLimit && answer.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return failure("no answer within " + std::to_string(timeout.count()) + " ms");
-        }
-        pollfd readable{connection.get(), POLLIN, 0};
-        if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-        const ssize_t got = ::read(connection.get(), buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failure("failed to read the answer: " + last_os_error_text());
-        if (got == 0) break;
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (answer == kShownAnswer) return {};
+    const auto answer = read_line(connection.get(), deadline);
+    if (!answer) return failure("no answer within " + std::to_string(timeout.count()) + " ms");
+    if (*answer == kShownAnswer) return {};
     return failure("the connection ended without an answer");
 }
 
@@ -142,8 +130,7 @@ void serve_show_requests(int listener, std::function<void()> show) {
             }
         }).detach();
     } catch (const std::system_error& error) {
-        fatal(std::string("failed to start the thread that answers later starts: ") +
-              error.what());
+        fatal(std::string("failed to start the thread that answers later starts: ") + error.what());
     }
 }
 

@@ -43,20 +43,16 @@ int run_tray_once(int argc, char** argv, TrayRunner run_tray) {
     // Without a display there is nothing to run once on; the desktop library
     // says what is missing.
     if (!display_key(platform::process_env)) return run_tray(argc, argv, -1);
-    const auto address = instance_address();
-    if (!address) {
-        log_error_line("korvu-zrb cannot make sure that it runs once on this display: " +
-                       address.error());
+    const auto unguarded = [&](const std::string& reason) {
+        log_error_line("korvu-zrb cannot make sure that it runs once on this display: " + reason);
         return run_tray(argc, argv, -1);
-    }
+    };
+    const auto address = instance_address();
+    if (!address) return unguarded(address.error());
     const auto deadline = std::chrono::steady_clock::now() + kShowAnswerWait;
     for (;;) {
         auto claim = claim_instance(*address);
-        if (!claim) {
-            log_error_line("korvu-zrb cannot make sure that it runs once on this display: " +
-                           claim.error());
-            return run_tray(argc, argv, -1);
-        }
+        if (!claim) return unguarded(claim.error());
         // The lock stays held while tray mode runs.
         if (*claim) return run_tray(argc, argv, (*claim)->listener.release());
 
