@@ -108,8 +108,9 @@ TEST_F(BridgeWsAnswerTest, RepliesAndDiagnosticLines) {
 
 // Where the jobs of an answer run, one after another: a command that waits on
 // files or lpstat on a command thread; a print on a command thread that writes
-// its line, then on a print thread. A long text is read on a command thread,
-// where a command that waits then runs as well.
+// its line, then on a print thread; a save on a save thread. A long text is
+// read on a command thread, where a command that waits then runs as well, and
+// a save goes on to a save thread.
 TEST_F(BridgeWsAnswerTest, WaitingCommandsRunOnTheirPools) {
     using bridge::WsPool;
     const std::string long_id(70000, 'x');
@@ -132,6 +133,12 @@ TEST_F(BridgeWsAnswerTest, WaitingCommandsRunOnTheirPools) {
         {R"({"id":"r1)" + print,
          {WsPool::Commands, WsPool::Prints},
          "📩 Received command: PRINT_HTML\n"},
+        {R"({"id":"r1","command":"SAVE_PRINTER_CONFIG"})",
+         {WsPool::Saves},
+         "📩 Received command: SAVE_PRINTER_CONFIG\n"},
+        {R"({"id":")" + long_id + R"(","command":"SAVE_PRINTER_CONFIG"})",
+         {WsPool::Commands, WsPool::Saves},
+         "📩 Received command: SAVE_PRINTER_CONFIG\n"},
         {R"({"id":")" + long_id + R"(","command":"KORVU_PING"})",
          {WsPool::Commands},
          "📩 Received command: KORVU_PING\n"},
