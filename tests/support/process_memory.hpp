@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,11 +82,13 @@ inline std::optional<std::size_t> resident_bytes(pid_t pid) {
     return std::nullopt;
 }
 
-// Expects the idle process `pid` to come down to kIdleResidentBytesMax within
-// a few seconds, and prints the size it reached. Under AddressSanitizer, whose
+// Expects the process `pid`, idle since its last reply, to come down to
+// kIdleResidentBytesMax within a few seconds, and prints the size it reached. Under AddressSanitizer, whose
 // allocator keeps freed memory in quarantine, the size says nothing and is
 // only printed.
 inline void expect_idle_memory_given_back(pid_t pid) {
+    // The reply may leave before the message's memory is freed.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     std::size_t resident = 0;
     const bool small = wait_for(
         [&] {
