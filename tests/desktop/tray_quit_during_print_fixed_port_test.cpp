@@ -19,6 +19,7 @@
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/hanging_print.hpp"
+#include "support/print_request.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_for.hpp"
 
@@ -72,24 +73,9 @@ TEST(TrayQuitDuringPrint, EndsAtOnceWithStatusZeroAndLeavesNoConverterAndNoFiles
 
         test::asio::io_context context;
         auto client = test::connect_ws(context, 48922);
-        const nlohmann::json request = {{"id", "p1"},
-                                        {"command", "PRINT_HTML"},
-                                        {"html", print.page()},
-                                        {"printers",
-                                         {{{"name", "A"},
-                                           {"displayName", "A"},
-                                           {"options",
-                                            {{"width", "80"},
-                                             {"height", "100"},
-                                             {"zoom", "1"},
-                                             {"margin_top", "0"},
-                                             {"margin_bottom", "0"},
-                                             {"margin_left", "0"},
-                                             {"margin_right", "0"},
-                                             {"orientation", "Portrait"},
-                                             {"copies", "1"}}}}}}};
         client->text(true);
-        client->write(test::asio::buffer(request.dump()));
+        client->write(
+            test::asio::buffer(test::print_request("p1", print.page(), "A", "80", "100")));
         ASSERT_TRUE(test::wait_for([&] { return print.holding(); }, 60s)) << app.error_output();
         ASSERT_FALSE(test::print_file_names(temp).empty());
 

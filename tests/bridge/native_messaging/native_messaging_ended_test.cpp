@@ -18,6 +18,7 @@
 #include "support/child_process.hpp"
 #include "support/cups_testbed.hpp"
 #include "support/hanging_print.hpp"
+#include "support/print_request.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_for.hpp"
 
@@ -39,26 +40,6 @@ const char* ending_name(Ending ending) {
             return "SIGKILL to its process group";
     }
     return "";
-}
-
-std::string print_request(const std::string& queue, const std::string& html) {
-    const nlohmann::json request = {{"id", "p1"},
-                                    {"command", "PRINT_HTML"},
-                                    {"html", html},
-                                    {"printers",
-                                     {{{"name", queue},
-                                       {"displayName", queue},
-                                       {"options",
-                                        {{"width", "80"},
-                                         {"height", "100"},
-                                         {"zoom", "1"},
-                                         {"margin_top", "0"},
-                                         {"margin_bottom", "0"},
-                                         {"margin_left", "0"},
-                                         {"margin_right", "0"},
-                                         {"orientation", "Portrait"},
-                                         {"copies", "1"}}}}}}};
-    return request.dump();
 }
 
 // A host in a home of its own below `home`, with its own temporary folder.
@@ -91,7 +72,7 @@ TEST(NativeMessagingEndedTest, AHostEndedDuringAPrintLeavesNoToolAndNoFiles) {
             const auto temp = home.path() / "tmp";
 
             test::ChildProcess host(host_options(home, print));
-            ASSERT_TRUE(host.send_frame(print_request("A", print.page())));
+            ASSERT_TRUE(host.send_frame(test::print_request("p1", print.page(), "A", "80", "100")));
             ASSERT_TRUE(test::wait_for([&] { return print.holding(); }, 60s))
                 << host.error_output() << host.unread_output();
             ASSERT_FALSE(test::print_file_names(temp).empty());
@@ -112,14 +93,15 @@ TEST(NativeMessagingEndedTest, AFailedPrintKeepsItsFilesWhenTheHostIsKilledLater
     const auto temp = home.path() / "tmp";
 
     test::ChildProcess host(host_options(home, print));
-    ASSERT_TRUE(host.send_frame(print_request("NoSuchQueue", "<p>Receipt</p>")));
+    ASSERT_TRUE(
+        host.send_frame(test::print_request("p1", "<p>Receipt</p>", "NoSuchQueue", "80", "100")));
     const auto reply = host.read_frame(60s);
     ASSERT_TRUE(reply.has_value());
     EXPECT_NE(reply->find("\"success\":false"), std::string::npos) << *reply;
     auto failed = test::print_file_names(temp);
     ASSERT_EQ(failed.size(), 2u);
 
-    ASSERT_TRUE(host.send_frame(print_request("A", print.page())));
+    ASSERT_TRUE(host.send_frame(test::print_request("p1", print.page(), "A", "80", "100")));
     ASSERT_TRUE(test::wait_for([&] { return print.holding(); }, 60s)) << host.error_output();
     ASSERT_EQ(test::print_file_names(temp).size(), 4u);
     end_host(host, Ending::Kill);

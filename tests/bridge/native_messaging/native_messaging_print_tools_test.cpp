@@ -20,6 +20,7 @@
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
 #include "support/peak_memory.hpp"
+#include "support/print_request.hpp"
 #include "support/real_converter.hpp"
 #include "support/temp_dir.hpp"
 
@@ -53,27 +54,6 @@ class NativeMessagingPrintToolsTest : public testing::Test {
     static void write_script(const fs::path& path, const std::string& script) {
         test::write_text(path, script);
         fs::permissions(path, fs::perms::owner_all);
-    }
-
-    static std::string print_request(const std::string& id, const std::string& html,
-                                     const std::string& queue) {
-        return json{{"id", id},
-                    {"command", "PRINT_HTML"},
-                    {"html", html},
-                    {"printers",
-                     {{{"name", queue},
-                       {"displayName", queue},
-                       {"options",
-                        {{"width", "80"},
-                         {"height", "297"},
-                         {"zoom", "1"},
-                         {"margin_top", "0"},
-                         {"margin_bottom", "0"},
-                         {"margin_left", "0"},
-                         {"margin_right", "0"},
-                         {"orientation", "Portrait"},
-                         {"copies", "1"}}}}}}}
-            .dump();
     }
 };
 
@@ -155,7 +135,7 @@ TEST_F(NativeMessagingPrintToolsTest, AStoppedSchedulerFailsThePrintAtLpsTimeLim
 
     ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
     const auto began = std::chrono::steady_clock::now();
-    ASSERT_TRUE(host.send_frame(print_request("p1", "<p>Receipt</p>", "A")));
+    ASSERT_TRUE(host.send_frame(test::print_request("p1", "<p>Receipt</p>", "A")));
     const auto reply = host.read_frame(std::chrono::seconds(60));
     const auto took = std::chrono::steady_clock::now() - began;
     ::kill(cupsd, SIGCONT);
@@ -202,7 +182,7 @@ TEST_F(NativeMessagingPrintToolsTest, APdfCutShortByAFullTemporaryFolderFailsThe
                               tmp().string(),
                               KORVU_EXECUTABLE};
         test::ChildProcess host(std::move(settings));
-        ASSERT_TRUE(host.send_frame(print_request("p1", page, "A")));
+        ASSERT_TRUE(host.send_frame(test::print_request("p1", page, "A")));
         const auto reply = host.read_frame(std::chrono::seconds(120));
         ASSERT_TRUE(reply) << host.error_output();
         if (c.printed) {
@@ -231,7 +211,7 @@ TEST_F(NativeMessagingPrintToolsTest, AConverterFloodingItsErrorOutputGetsABound
     write_script(converter(),
                  "#!/bin/sh\nyes 'Error: cannot render page' | head -c 52428800 >&2\nexit 1\n");
     test::ChildProcess host(options());
-    ASSERT_TRUE(host.send_frame(print_request("p1", "<p>x</p>", "A")));
+    ASSERT_TRUE(host.send_frame(test::print_request("p1", "<p>x</p>", "A")));
     const auto reply = host.read_frame(std::chrono::seconds(60));
     ASSERT_TRUE(reply);
     const long peak = test::peak_resident_kib(std::to_string(host.pid()));
