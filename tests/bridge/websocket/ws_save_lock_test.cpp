@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr milliseconds kSaveLockWait{6000};
+constexpr milliseconds kSaveLockWait{10000};
 constexpr int kWaitingSaves = 6;
 // Each command alone is answered well within a second; a loaded machine
 // stretches that, so the limit leaves room, and still lies far below the
@@ -172,8 +172,9 @@ TEST(WsSaveLock, AStoppedSaverHoldsOnlyTheSavesWhichFailAfterTheirWait) {
 
     const std::string failed =
         R"(","message":"Failed to save printer_configs.json: the save lock )" +
-        (folder / "printer_configs.json.lock").string() +
-        R"x( is held by another save (waited 6000 ms, KORVU_SAVE_LOCK_TIMEOUT_MS)","success":false})x";
+        (folder / "printer_configs.json.lock").string() + " is held by another save (waited " +
+        std::to_string(kSaveLockWait.count()) +
+        R"x( ms, KORVU_SAVE_LOCK_TIMEOUT_MS)","success":false})x";
     for (int i = 0; i < kWaitingSaves; ++i) {
         SCOPED_TRACE(i);
         std::string reply;

@@ -99,7 +99,9 @@ TEST(ProcessRunner, AnEndlessWriterIsDrainedUntilItsTimeLimitInBoundedMemory) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), "yes timed out after 1500 ms (KORVU_SOME_TIMEOUT_MS)");
     ASSERT_GT(before, 0);
-    EXPECT_LT(test::peak_resident_kib() - before, 16 * 1024 + kOutputLimit / 1024);
+    // Kept whole, the output would grow by hundreds of MiB a second; the bound
+    // leaves room for the sanitizer build's own bookkeeping.
+    EXPECT_LT(test::peak_resident_kib() - before, 64 * 1024 + kOutputLimit / 1024);
 }
 
 TEST(ProcessRunner, EnvironmentChangesSetAndRemoveVariables) {
