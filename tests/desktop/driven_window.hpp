@@ -116,6 +116,26 @@ class DrivenWindow {
         return last;
     }
 
+    // Clicks the Test button of `printer`'s card and answers the outcome the
+    // card shows once the print has ended, or '' when it has not ended within
+    // `timeout` (a print may take long on a busy machine). The card's outcome
+    // is this print's own; the message line may already show another text,
+    // since an earlier message's clearing takes a later one with it.
+    std::string test_print_on_card(const std::string& printer,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(120)) {
+        const std::string card =
+            "[data-testid=\"printer-card\"][data-printer=" + nlohmann::json(printer).dump() + "] ";
+        if (!click(card + by_id("printer-test"))) return {};
+        std::string outcome;
+        wait_for(
+            [&] {
+                outcome = text(card + by_id("printer-test-result"));
+                return !outcome.empty();
+            },
+            timeout);
+        return outcome;
+    }
+
     bool condition(const std::string& script) {
         return wait_for([&] { return evaluate(script) == true; });
     }

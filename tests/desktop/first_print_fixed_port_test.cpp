@@ -171,7 +171,6 @@ TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
 
     // The window: sign in, the converter setup settles for the system's
     // converter, then each printer card's Test button prints the test page.
-    const auto by_id = test::DrivenWindow::by_id;
     ASSERT_TRUE(window.fill_id("auth-email", "lina@example.test"));
     ASSERT_TRUE(window.fill_id("auth-password", "secret-first-print"));
     ASSERT_TRUE(window.click_id("auth-sign-in"));
@@ -185,11 +184,7 @@ TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
     ASSERT_TRUE(window.click_id("nav-printers"));
     for (const auto& size : kPageSizes) {
         SCOPED_TRACE(size.queue);
-        ASSERT_TRUE(window.click("[data-testid=\"printer-card\"][data-printer=\"" + size.queue +
-                                 "\"] " + by_id("printer-test")));
-        const std::string sent = "Test print sent to " + size.queue + "!";
-        EXPECT_NE(window.wait_for_text("message-success", sent).find(sent), std::string::npos)
-            << window.text(by_id("message-error"));
+        EXPECT_EQ(window.test_print_on_card(size.queue), "Test print sent to " + size.queue + "!");
         EXPECT_EQ(cups.wait_for_pdfs(size.queue, 3, 60).size(), 3u);
     }
     EXPECT_TRUE(desktop.screenshot(KORVU_ARTIFACT_DIR "/first-print-printers.png"));

@@ -104,11 +104,7 @@ TEST(UiEndToEnd, PasswordSignInConfiguresAQueuePrintsOnItSwitchesLookAndSignsOut
 
     // A test print on B reaches cups-pdf 80 mm wide.
     ASSERT_TRUE(window.shown("[data-testid=\"printer-card\"][data-printer=\"B\"]"));
-    ASSERT_TRUE(window.click(card_b + DrivenWindow::by_id("printer-test")));
-    EXPECT_NE(window.wait_for_text("message-success", "Test print sent to B!")
-                  .find("Test print sent to B!"),
-              std::string::npos)
-        << window.text(DrivenWindow::by_id("message-error"));
+    EXPECT_EQ(window.test_print_on_card("B"), "Test print sent to B!");
     const auto pdfs = world.cups.wait_for_pdfs("B", 1, 60);
     ASSERT_EQ(pdfs.size(), 1u);
     const auto page = test::pdf_facts(pdfs[0]);

@@ -129,9 +129,7 @@ TEST(UiLanguages, EveryMessageOfThePageAppearsInArabic) {
     keep_window_picture(world, "ui-languages-saved-ar");
 
     // A test print: the message names the queue.
-    ASSERT_TRUE(window.click(card_b + DrivenWindow::by_id("printer-test")));
-    const std::string sent = "تم إرسال صفحة الاختبار إلى " + isolated("B") + "!";
-    EXPECT_EQ(wait_for_exact(window, "message-success", sent), sent);
+    EXPECT_EQ(window.test_print_on_card("B"), "تم إرسال صفحة الاختبار إلى " + isolated("B") + "!");
 
     // Sign-out.
     ASSERT_TRUE(window.click_id("dashboard-logout"));
