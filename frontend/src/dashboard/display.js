@@ -1,11 +1,13 @@
 // Small derived values of the dashboard's header, cards and banner.
 
-export function displayUserName(user) {
-  return user?.name || user?.email || 'User'
+// `fallback` names a user without a name and an e-mail address, in the
+// interface's language.
+export function displayUserName(user, fallback = 'User') {
+  return user?.name || user?.email || fallback
 }
 
-export function avatarLetter(user) {
-  const [first = ''] = displayUserName(user)
+export function avatarLetter(user, fallback) {
+  const [first = ''] = displayUserName(user, fallback)
   return first.toUpperCase()
 }
 

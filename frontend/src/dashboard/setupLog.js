@@ -10,6 +10,8 @@ export const SETUP_LOG_TRANSLATIONS = [
   ['Downloading SumatraPDF', 'dashboard.setup_logs.downloading_sumatra'],
   ['Installation complete', 'dashboard.setup_logs.complete'],
   ["Using the system's wkhtmltopdf: ", 'dashboard.states.system_converter'],
+  // The step of a progress event that names none.
+  ['Processing...', 'dashboard.states.processing'],
 ]
 
 export function translateSetupLog(message, t) {

@@ -141,6 +141,8 @@ export const en = {
     // service by its converter setup and the converter found, and what to do
     // when the print system cannot be asked.
     states: {
+      unnamed_user: 'User',
+      processing: 'Processing...',
       setting_up: 'Setting up',
       setup_failed: 'Setup failed',
       checking: 'Checking...',
@@ -353,6 +355,8 @@ export const ar = {
       complete: 'اكتمل التثبيت وتم التحقق منه.',
     },
     states: {
+      unnamed_user: 'مستخدم',
+      processing: 'جارٍ المعالجة...',
       setting_up: 'جارٍ الإعداد',
       setup_failed: 'فشل الإعداد',
       checking: 'جارٍ التحقق...',

@@ -31,6 +31,9 @@ describe('translateSetupLog', () => {
     ['en', 'Downloading wkhtmltopdf... Installation complete', 'Downloading wkhtmltopdf...'],
     ['ar', 'Installation complete. Checking internet connection...', 'التحقق من الاتصال بالإنترنت...'],
     // No row matches: unchanged.
+    // A progress event without a step.
+    ['en', 'Processing...', 'Processing...'],
+    ['ar', 'Processing...', 'جارٍ المعالجة...'],
     ['ar', 'Something else happened', 'Something else happened'],
     ['en', 'downloading wkhtmltopdf', 'downloading wkhtmltopdf'],
     ['en', '', ''],
@@ -65,6 +68,17 @@ describe('user name and avatar letter', () => {
   ])('%j', (user, name, letter) => {
     expect(displayUserName(user)).toBe(name)
     expect(avatarLetter(user)).toBe(letter)
+  })
+
+  // Without a name and an e-mail address the interface's own word names the user.
+  it.each([
+    ['en', { name: '', email: '' }, 'User', 'U'],
+    ['ar', null, 'مستخدم', 'م'],
+    ['ar', { email: 'nadia@example.com' }, 'nadia@example.com', 'N'],
+  ])('%s: %j', (locale, user, name, letter) => {
+    const word = lookUp(locale)('dashboard.states.unnamed_user')
+    expect(displayUserName(user, word)).toBe(name)
+    expect(avatarLetter(user, word)).toBe(letter)
   })
 })
 
