@@ -119,9 +119,11 @@ describe("the flows' own messages and tooltips", () => {
         assert.equal(await messageOf(app, 'error'), say.missing)
         await app.screenshot(`messages-sign-in-missing-${locale}`)
 
+        await app.afterMessages()
         await page.getByTestId('auth-google').click()
         assert.equal(await messageOf(app, 'success'), say.starting)
         await until(async () => (await app.waiting('wait_for_oauth_callback')) === 1, { what: 'the callback wait' })
+        await app.afterMessages()
         await app.release('wait_for_oauth_callback', {
           ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
         })

@@ -435,6 +435,7 @@ describe('sign-in with Google', () => {
       )
       assert.deepEqual((await app.callsOf('wait_for_oauth_callback'))[0].args, { timeout: 60000 })
 
+      await app.afterMessages()
       await app.release('wait_for_oauth_callback', {
         ok: { success: true, code: 'code/9 x', error: null },
       })
@@ -480,6 +481,7 @@ describe('sign-in with Google', () => {
       assert.equal((await app.callsOf('shell:open')).length, 1)
       await app.screenshot('sign-in-google-busy')
 
+      await app.afterMessages()
       await app.release('wait_for_oauth_callback', {
         ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
       })

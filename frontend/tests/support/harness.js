@@ -9,6 +9,7 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
 
+import { MESSAGE_DURATION_MS } from '../../src/composables/useMessage.js'
 import { startAccountService } from './account-service.js'
 import { installShell } from './shell-stand-in.js'
 import { startStaticServer } from './static-server.js'
@@ -200,6 +201,10 @@ export async function startEnvironment() {
       waiting: (name) => page.evaluate((n) => window.__shell.waiting(n), name),
       storage: () => page.evaluate(() => ({ ...localStorage })),
       text: (testId) => page.getByTestId(testId).innerText(),
+      // Waits until the clearing of every message shown so far has run. Each
+      // message clears the line MESSAGE_DURATION_MS after it was shown,
+      // whatever shows then: a message shown sooner may go with it at once.
+      afterMessages: () => page.waitForTimeout(MESSAGE_DURATION_MS + 250),
       // A new start of the application: the page loads again with the
       // storage it left.
       async restart() {
