@@ -136,6 +136,11 @@ class DrivenWindow {
         return outcome;
     }
 
+    // Waits until the clearing of every message shown so far has run. Each
+    // message clears the message line 5 s after it was shown, whatever shows
+    // then: a message shown sooner may go with it at once.
+    void after_messages() { std::this_thread::sleep_for(std::chrono::milliseconds(5250)); }
+
     bool condition(const std::string& script) {
         return wait_for([&] { return evaluate(script) == true; });
     }

@@ -90,6 +90,7 @@ TEST(UiLanguages, EveryMessageOfThePageAppearsInArabic) {
               "أدخل البريد الإلكتروني وكلمة المرور");
 
     // Signed in: the message, and the setup's last step.
+    window.after_messages();
     ASSERT_TRUE(window.fill_id("auth-password", "secret-ar"));
     ASSERT_TRUE(window.click_id("auth-sign-in"));
     ASSERT_TRUE(window.shown_id("nav-dashboard")) << window.errors();
@@ -132,6 +133,7 @@ TEST(UiLanguages, EveryMessageOfThePageAppearsInArabic) {
     EXPECT_EQ(window.test_print_on_card("B"), "تم إرسال صفحة الاختبار إلى " + isolated("B") + "!");
 
     // Sign-out.
+    window.after_messages();
     ASSERT_TRUE(window.click_id("dashboard-logout"));
     ASSERT_TRUE(window.shown_id("auth-email"));
     EXPECT_EQ(wait_for_exact(window, "message-success", "تم تسجيل الخروج"), "تم تسجيل الخروج");
@@ -140,7 +142,9 @@ TEST(UiLanguages, EveryMessageOfThePageAppearsInArabic) {
 TEST(UiLanguages, TheGoogleSignInsMessagesAppearInArabic) {
     EndToEndWorld world(EndToEndWorld::Options{
         .service_config = {{"login", json::array({login_answer("token-google-ar")})}},
-        .environment = {{"KORVU_OAUTH_CALLBACK_WAIT_MS", "4000"}}});
+        // Longer than the start message stays, so the time-out is not cleared
+        // with it.
+        .environment = {{"KORVU_OAUTH_CALLBACK_WAIT_MS", "6000"}}});
     DrivenWindow window(world);
     ASSERT_TRUE(window.driven()) << window.errors();
     // The user gets the authorization page and walks away from it.
