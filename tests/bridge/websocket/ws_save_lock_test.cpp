@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,12 +35,12 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr milliseconds kSaveLockWait{10000};
+// Every other command must be answered while the saves still wait. Each is
+// answered well within a second alone; the wait leaves a loaded machine (and
+// the sanitizer build) room for all four, so only a command held behind the
+// saves fails.
+constexpr milliseconds kSaveLockWait{15000};
 constexpr int kWaitingSaves = 6;
-// Each command alone is answered well within a second; a loaded machine
-// stretches that, so the limit leaves room, and still lies far below the
-// saves' wait.
-constexpr milliseconds kAnswered{2000};
 
 std::string printer_a(const std::string& display_name) {
     return R"({"name":"A","displayName":")" + display_name +
@@ -160,12 +162,12 @@ TEST(WsSaveLock, AStoppedSaverHoldsOnlyTheSavesWhichFailAfterTheirWait) {
                   printer_a("A") + "]}",
               R"({"apiVersion":1,"id":"p","message":"Print job sent successfully")"}}) {
         SCOPED_TRACE(request.substr(0, 60));
-        const auto sent = Clock::now();
         other->write(asio::buffer(request));
+        const auto saves_wait_left =
+            std::chrono::duration_cast<milliseconds>(saves_sent + kSaveLockWait - Clock::now());
         std::string reply;
-        EXPECT_NO_THROW(reply = read_text(*other, kAnswered));
+        EXPECT_NO_THROW(reply = read_text(*other, std::max(saves_wait_left, milliseconds(1))));
         EXPECT_TRUE(reply.starts_with(reply_start)) << reply.substr(0, 300);
-        EXPECT_LT(Clock::now() - sent, kAnswered);
     }
     // All of them while every save still waits.
     EXPECT_LT(Clock::now() - saves_sent, kSaveLockWait);
