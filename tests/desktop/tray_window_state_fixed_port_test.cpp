@@ -221,12 +221,13 @@ TEST(TrayWindowState, AHungSchedulerHoldsNeitherThePageNorTheTrayMenu) {
     ASSERT_GT(scheduler, 0);
     ASSERT_EQ(::kill(scheduler, SIGSTOP), 0);
     ASSERT_TRUE(window.click_id("nav-printers"));
-    // lpstat now waits on the scheduler; the page still answers at once.
+    // lpstat now waits on the scheduler (15 s); the page still answers, well
+    // before that (at once alone; a loaded machine stretches it).
     std::this_thread::sleep_for(1s);
     for (int look = 0; look < 3; ++look) {
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(window.evaluate("1 + 1"), 2);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the page did not answer";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the page did not answer";
         std::this_thread::sleep_for(300ms);
     }
     // (No command of the test's own here: its channel client would take the

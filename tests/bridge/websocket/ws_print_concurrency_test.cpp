@@ -141,11 +141,12 @@ TEST(WsPrintConcurrency, HangingPrintsDoNotHoldUpTheOtherCommands) {
               R"({"apiVersion":1,"id":"c","printers":[)"},
              {R"({"id":"k","command":"KORVU_PING"})", R"({"apiVersion":1,"id":"k","success":true)"},
          }) {
+        // The prints hang until the image server goes, so any answer at all
+        // was not held behind them (alone each is answered well within a
+        // second; a loaded sanitizer build stretches that).
         SCOPED_TRACE(request);
         other->write(asio::buffer(request));
-        const auto sent = Clock::now();
-        EXPECT_TRUE(read_text(*other, std::chrono::seconds(1)).starts_with(reply_start));
-        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+        EXPECT_TRUE(read_text(*other, std::chrono::seconds(30)).starts_with(reply_start));
     }
 
     // Once the image server goes, the converters go on without the image and

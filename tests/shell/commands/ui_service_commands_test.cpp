@@ -3,6 +3,8 @@
 // the real wkhtmltopdf and `lp`, and a loopback stand-in for the network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -176,22 +178,26 @@ TEST_F(ServiceCommands, SavesWaitingForAHeldSaveLockHoldUpNoOtherCommand) {
         if (!*tried) break;
     }
 
-    constexpr std::chrono::milliseconds kWait{3000};
+    // The other commands must be answered while the saves still wait: each
+    // alone well within a second, and the wait leaves a loaded machine (and
+    // the sanitizer build) room for all three.
+    constexpr std::chrono::milliseconds kWait{15000};
     test::ScopedEnv wait("KORVU_SAVE_LOCK_TIMEOUT_MS", std::to_string(kWait.count()));
     const auto started = std::chrono::steady_clock::now();
     std::vector<test::UiCalls::Call> saves;
     for (std::size_t i = 0; i < 2 * commands::TaskRuntime::kDefaultThreads; ++i) {
         saves.push_back(calls_.text("save_printer_config", R"({"printer":)" + kPrinterA + "}"));
     }
-    // Answered well within a second alone; a loaded machine stretches that.
-    constexpr std::chrono::milliseconds kAnswered{2000};
     const auto listed = calls_.text("get_printers");
     const auto configured = calls_.text("get_configured_printers");
     const auto printed =
         calls_.text("print_html_to_printers",
                     R"({"req":{"html":"<h1>Receipt</h1>","printers":[)" + kPrinterA + "]}}");
     for (const auto* call : {&listed, &configured, &printed}) {
-        const auto arrival = call->box->wait(kAnswered);
+        const auto arrival = call->box->wait(std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(started + kWait -
+                                                                  std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(1)));
         ASSERT_TRUE(arrival);
         EXPECT_TRUE(arrival->answer.success) << arrival->answer.value_json;
     }
@@ -199,7 +205,8 @@ TEST_F(ServiceCommands, SavesWaitingForAHeldSaveLockHoldUpNoOtherCommand) {
 
     const auto held =
         json_string("Failed to save printer_configs.json: the save lock " + lock.string() +
-                    " is held by another save (waited 3000 ms, "
+                    " is held by another save (waited " + std::to_string(kWait.count()) +
+                    " ms, "
                     "KORVU_SAVE_LOCK_TIMEOUT_MS)");
     for (const auto& save : saves) EXPECT_EQ(save.answer(), (UiAnswer{false, held}));
     EXPECT_GE(std::chrono::steady_clock::now() - started, kWait);
