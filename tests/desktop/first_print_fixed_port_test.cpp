@@ -26,6 +26,7 @@
 #include "support/cups_testbed.hpp"
 #include "support/file_text.hpp"
 #include "support/pdf_facts.hpp"
+#include "support/print_request.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvu {
@@ -50,25 +51,11 @@ const std::string kReceipt =
     "<h2>Corner Shop</h2><p>12 Dec 2026 18:04</p><table><tr><td>Tea</td><td>2.00</td></tr>"
     "<tr><td>Cake</td><td>3.50</td></tr></table><hr><p><b>Total 5.50</b></p>";
 
-json printer_record(const PageSize& size) {
-    return {{"name", size.queue},
-            {"displayName", size.queue},
-            {"options",
-             {{"width", size.width},
-              {"height", size.height},
-              {"zoom", "1"},
-              {"margin_top", "0"},
-              {"margin_bottom", "0"},
-              {"margin_left", "0"},
-              {"margin_right", "0"},
-              {"orientation", "Portrait"},
-              {"copies", "1"}}}};
-}
-
 // A PRINT_HTML request for the receipt on every queue at its size.
 std::string receipt_request(const std::string& id) {
     json printers = json::array();
-    for (const auto& size : kPageSizes) printers.push_back(printer_record(size));
+    for (const auto& size : kPageSizes)
+        printers.push_back(test::printer_record(size.queue, size.width, size.height));
     return json{{"command", "PRINT_HTML"}, {"id", id}, {"html", kReceipt}, {"printers", printers}}
         .dump();
 }
@@ -152,11 +139,12 @@ TEST(FirstPrint, AFreshHomePrintsOneReceiptPagePerJobThroughEveryChannel) {
         // The queues' page sizes are saved, as a web application would; the
         // window's test prints use them.
         for (const auto& size : kPageSizes) {
-            const json saved = json::parse(
-                test::exchange(*client, json{{"command", "SAVE_PRINTER_CONFIG"},
-                                             {"id", "save-" + size.queue},
-                                             {"printers", json::array({printer_record(size)})}}
-                                            .dump()));
+            const json saved = json::parse(test::exchange(
+                *client, json{{"command", "SAVE_PRINTER_CONFIG"},
+                              {"id", "save-" + size.queue},
+                              {"printers", json::array({test::printer_record(size.queue, size.width,
+                                                                             size.height)})}}
+                             .dump()));
             ASSERT_EQ(saved["success"], true) << saved;
         }
         client->text(true);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "desktop/end_to_end_world.hpp"
+#include "support/file_text.hpp"
 
 namespace korvu {
 namespace {
@@ -27,30 +28,15 @@ const std::string kFsi = "\u2068";
 const std::string kPdi = "\u2069";
 std::string isolated(const std::string& value) { return kFsi + value + kPdi; }
 
-// Whether `value` is drawn left to right inside the element of `id`: each of
-// its characters stands right of the one before it on the same line (a long
-// value may wrap onto the next line).
+// Whether `value` is drawn left to right inside the element of `id`: the
+// browser tests' own check (frontend/tests/support/drawn-left-to-right.js),
+// evaluated in the window's page.
 std::string drawn_left_to_right(const std::string& id, const std::string& value) {
-    return "(() => { const element = document.querySelector(" + json(DrivenWindow::by_id(id)).dump() +
-           "); const wanted = " + json(value).dump() +
-           R"(; const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const at = node.data.indexOf(wanted)
-    if (at < 0) continue
-    const boxes = [...wanted].map((_, i) => {
-      const range = document.createRange()
-      range.setStart(node, at + i)
-      range.setEnd(node, at + i + 1)
-      return range.getBoundingClientRect()
-    })
-    return boxes.every((box, i) => {
-      if (i === 0) return true
-      const before = boxes[i - 1]
-      if (Math.abs(box.top - before.top) > 2) return box.top > before.top
-      return box.left > before.left
-    })
-  }
-  return false })())";
+    std::string check =
+        test::read_text(KORVU_SOURCE_DIR "/frontend/tests/support/drawn-left-to-right.js");
+    check.erase(check.find("export "), std::string("export ").size());
+    return "(() => {\n" + check + "\nreturn drawnLeftToRight(" + json::array({id, value}).dump() +
+           ") })()";
 }
 
 std::string attribute(DrivenWindow& window, const std::string& id, const std::string& name) {

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 
-import { PRINTER_A, PRINTER_B, USER, signedInShell, startEnvironment, until } from '../support/harness.js'
+import { PRINTER_A, PRINTER_B, startEnvironment, until } from '../support/harness.js'
 
 let env
 before(async () => {
@@ -16,20 +16,6 @@ before(async () => {
 after(async () => {
   await env?.close()
 })
-
-async function openDashboard(answers = {}, { locale = 'en' } = {}) {
-  const app = await env.open({
-    answers: { ...signedInShell(), ...answers },
-    storage: { korvuUser: JSON.stringify(USER), locale },
-  })
-  await app.page.getByTestId('nav-dashboard').waitFor()
-  return app
-}
-
-async function openPrinters(app) {
-  await app.page.getByTestId('nav-printers').click()
-  await app.page.locator('[data-testid="printer-card"]').first().waitFor()
-}
 
 const card = (app, name) => app.page.locator(`[data-testid="printer-card"][data-printer="${name}"]`)
 
@@ -62,7 +48,7 @@ describe('printing service by its converter setup', () => {
   for (const { name, answer, state, enabled, reason } of outcomes) {
     for (const locale of ['en', 'ar']) {
       it(`shows the service as set up only when the setup ${name} (${locale})`, async () => {
-        const app = await openDashboard({ initialize_korvu_app: { hold: true } }, { locale })
+        const app = await env.openDashboard({ initialize_korvu_app: { hold: true } }, { locale })
         try {
           const status = app.page.getByTestId('service-state')
           await until(async () => (await app.waiting('initialize_korvu_app')) === 1, { what: 'the setup run' })
@@ -100,7 +86,7 @@ describe('printing service by its converter setup', () => {
   }
 
   it('a second run after a failure that succeeds makes the service operational', async () => {
-    const app = await openDashboard({
+    const app = await env.openDashboard({
       initialize_korvu_app: [{ error: 'Failed to initialize dependencies: Resource not found: http://x/' }, { ok: null }],
     })
     try {
@@ -128,7 +114,7 @@ describe('print system that cannot be reached', () => {
   for (const { name, answer, shown, hidden } of answers) {
     for (const locale of ['en', 'ar']) {
       it(`tells ${name} apart (${locale})`, async () => {
-        const app = await openDashboard({ get_configured_printers: answer }, { locale })
+        const app = await env.openDashboard({ get_configured_printers: answer }, { locale })
         try {
           await app.page.getByTestId('nav-printers').click()
           await app.page.getByTestId(shown).waitFor()
@@ -156,7 +142,7 @@ describe('print system that cannot be reached', () => {
   }
 
   it('a load that works after a failed one clears the unreachable state', async () => {
-    const app = await openDashboard({
+    const app = await env.openDashboard({
       get_configured_printers: [{ error: 'lpstat: Scheduler is not running.' }, { ok: [PRINTER_B] }],
     })
     try {
@@ -175,9 +161,9 @@ describe('settings dialog shows its own results and holds the keyboard', () => {
   for (const locale of ['en', 'ar']) {
     it(`shows a refused save inside the dialog, in front of the overlay (${locale})`, async () => {
       const refusal = 'Invalid printer configuration: width must be a positive number'
-      const app = await openDashboard({ save_printer_config: { error: refusal } }, { locale })
+      const app = await env.openDashboard({ save_printer_config: { error: refusal } }, { locale })
       try {
-        await openPrinters(app)
+        await app.openPrinters()
         await card(app, 'B').getByTestId('printer-configure').click()
         await app.page.getByTestId('printer-settings-dialog').waitFor()
         await app.page.getByTestId('field-width').fill('-5')
@@ -212,9 +198,9 @@ describe('settings dialog shows its own results and holds the keyboard', () => {
       [{ ok: null }, 'success', 'Test print sent to Front Desk!'],
       [{ error: 'lp: The printer or class does not exist.' }, 'error', 'Print failed: lp: The printer or class does not exist.'],
     ]
-    const app = await openDashboard({ print_html_to_printers: { hold: true } })
+    const app = await env.openDashboard({ print_html_to_printers: { hold: true } })
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       await card(app, 'A').getByTestId('printer-configure').click()
       const dialog = app.page.getByTestId('printer-settings-dialog')
       await dialog.waitFor()
@@ -235,9 +221,9 @@ describe('settings dialog shows its own results and holds the keyboard', () => {
   })
 
   it('moves focus in, cycles Tab inside, closes on Escape and gives focus back to Configure', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       const configure = card(app, 'B').getByTestId('printer-configure')
       await configure.focus()
       await app.page.keyboard.press('Enter')
@@ -298,9 +284,9 @@ describe('printer cards', () => {
 
   for (const locale of ['en', 'ar']) {
     it(`shows long names that share a beginning whole, with name and description on hover (${locale})`, async () => {
-      const app = await openDashboard({ get_configured_printers: { ok: longNamed } }, { locale })
+      const app = await env.openDashboard({ get_configured_printers: { ok: longNamed } }, { locale })
       try {
-        await openPrinters(app)
+        await app.openPrinters()
         for (const printer of longNamed) {
           const identity = card(app, printer.name).getByTestId('printer-identity')
           assert.equal(await identity.getAttribute('title'), `${printer.displayName}\n${printer.description}`)
@@ -327,9 +313,9 @@ describe('printer cards', () => {
 
   it("shows the Test button busy and the outcome on the card, in view when the page is scrolled", async () => {
     const many = Array.from({ length: 9 }, (_, index) => ({ ...PRINTER_B, name: `Q${index}`, displayName: `Queue ${index}` }))
-    const app = await openDashboard({ get_configured_printers: { ok: many }, print_html_to_printers: { hold: true } })
+    const app = await env.openDashboard({ get_configured_printers: { ok: many }, print_html_to_printers: { hold: true } })
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       const last = card(app, 'Q8')
       await last.scrollIntoViewIfNeeded()
       assert.ok(await app.page.evaluate(() => document.querySelector('.dashboard-content').scrollTop > 0))

@@ -8,7 +8,6 @@ import {
   PRINTER_A,
   PRINTER_B,
   USER,
-  signedInShell,
   startEnvironment,
   until,
 } from '../support/harness.js'
@@ -23,26 +22,6 @@ before(async () => {
 after(async () => {
   await env?.close()
 })
-
-async function openDashboard(answers = {}, storage = {}) {
-  const app = await env.open({
-    answers: { ...signedInShell(), ...answers },
-    storage: { korvuUser: JSON.stringify(USER), ...storage },
-  })
-  await app.page.getByTestId('nav-dashboard').waitFor()
-  return app
-}
-
-async function messageOf(app, kind) {
-  const line = app.page.getByTestId(`message-${kind}`)
-  await line.waitFor()
-  return (await line.innerText()).trim()
-}
-
-async function openPrinters(app) {
-  await app.page.getByTestId('nav-printers').click()
-  await app.page.locator('[data-testid="printer-card"]').first().waitFor()
-}
 
 async function openSettingsOf(app, name) {
   await app.page
@@ -63,7 +42,7 @@ describe('start with a remembered user', () => {
       install_supported: true,
       message: 'Extension not found',
     }
-    const app = await openDashboard({ check_browser_extension: { ok: missing } })
+    const app = await env.openDashboard({ check_browser_extension: { ok: missing } })
     try {
       await until(async () => (await app.commandNames()).includes('open_url_in_browser'), {
         what: 'the store page',
@@ -96,7 +75,7 @@ describe('start with a remembered user', () => {
   })
 
   it('names the checked browser in the banner when the check fails', async () => {
-    const app = await openDashboard({
+    const app = await env.openDashboard({
       check_browser_extension: { error: 'Failed to read profiles' },
     })
     try {
@@ -111,11 +90,11 @@ describe('start with a remembered user', () => {
   })
 
   it('shows "Setup failed" when the setup fails', async () => {
-    const app = await openDashboard({
+    const app = await env.openDashboard({
       initialize_korvu_app: { error: 'Failed to initialize dependencies: no network' },
     })
     try {
-      assert.equal(await messageOf(app, 'error'), 'Setup failed')
+      assert.equal(await app.message('error'), 'Setup failed')
     } finally {
       await app.close()
     }
@@ -124,7 +103,7 @@ describe('start with a remembered user', () => {
 
 describe('extension banner', () => {
   it('reports the installed extension, checks again, and opens a store page for a browser', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
       const banner = app.page.getByTestId('extension-banner')
       await until(async () => (await banner.count()) === 1, { what: 'the banner' })
@@ -178,7 +157,7 @@ describe('extension banner', () => {
 describe('overview', () => {
   it('shows the last three of five setup messages, oldest first', async () => {
     const texts = ['first step', 'second step', 'third step', 'fourth step', 'fifth step']
-    const app = await openDashboard({
+    const app = await env.openDashboard({
       initialize_korvu_app: { ok: null, events: texts.map((text) => ['setup-progress', text]) },
     })
     try {
@@ -196,10 +175,10 @@ describe('overview', () => {
   })
 
   it('prints the test page on the default printer', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
       await app.page.getByTestId('overview-print-test').click()
-      assert.equal(await messageOf(app, 'success'), 'Test print sent!')
+      assert.equal(await app.message('success'), 'Test print sent!')
       const [print] = await app.callsOf('print_html_to_printers')
       assert.deepEqual(print.args, { req: { html: TEST_PAGE, printer_type: 'pos', printers: [] } })
     } finally {
@@ -208,17 +187,17 @@ describe('overview', () => {
   })
 
   it("shows the print failure with the shell's text", async () => {
-    const app = await openDashboard({ print_html_to_printers: { error: 'No printers available' } })
+    const app = await env.openDashboard({ print_html_to_printers: { error: 'No printers available' } })
     try {
       await app.page.getByTestId('overview-print-test').click()
-      assert.equal(await messageOf(app, 'error'), 'Print failed: No printers available')
+      assert.equal(await app.message('error'), 'Print failed: No printers available')
     } finally {
       await app.close()
     }
   })
 
   it('runs the setup again from Settings', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
       await until(async () => (await app.callsOf('initialize_korvu_app')).length === 1)
       await app.page.getByTestId('setup-card').waitFor()
@@ -242,7 +221,7 @@ describe('health', () => {
   ]
   for (const { answer, shown } of outcomes) {
     it(`shows "${shown}"`, async () => {
-      const app = await openDashboard({ register_bridge: answer })
+      const app = await env.openDashboard({ register_bridge: answer })
       try {
         await app.page.getByTestId('nav-health').click()
         const result = app.page.getByTestId('bridge-result')
@@ -262,9 +241,9 @@ describe('health', () => {
 
 describe('printers', () => {
   it('lists the printers and prints a test page on one of them', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       const cards = app.page.locator('[data-testid="printer-card"]')
       assert.deepEqual(await cards.evaluateAll((all) => all.map((card) => card.dataset.printer)), [
         'A',
@@ -275,7 +254,7 @@ describe('printers', () => {
       assert.ok(!(await cards.nth(1).innerText()).includes('DEFAULT'))
 
       await cards.nth(1).getByTestId('printer-test').click()
-      assert.equal(await messageOf(app, 'success'), 'Test print sent to B!')
+      assert.equal(await app.message('success'), 'Test print sent to B!')
       const [print] = await app.callsOf('print_html_to_printers')
       assert.deepEqual(print.args.req.printers, [PRINTER_B])
     } finally {
@@ -284,7 +263,7 @@ describe('printers', () => {
   })
 
   it('shows the empty list and a failed load', async () => {
-    const app = await openDashboard({
+    const app = await env.openDashboard({
       get_configured_printers: [{ ok: [] }, { error: 'lpstat: scheduler not responding' }],
     })
     try {
@@ -310,7 +289,7 @@ describe('printers', () => {
 
 describe('printers while loading and on request', () => {
   it('shows the scanning placeholder while the first load runs', async () => {
-    const app = await openDashboard({ get_configured_printers: { ok: [PRINTER_A], delay: 1500 } })
+    const app = await env.openDashboard({ get_configured_printers: { ok: [PRINTER_A], delay: 1500 } })
     try {
       await app.page.getByTestId('nav-printers').click()
       await app.page.getByTestId('printers-scanning').waitFor()
@@ -323,7 +302,7 @@ describe('printers while loading and on request', () => {
   })
 
   it('opens the dialog of the printer a configure-printer event names', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
       await until(
         async () =>
@@ -352,9 +331,9 @@ describe('printer settings dialog', () => {
   ]
   for (const { button, width, height } of templates) {
     it(`${button} then Save sends every value as text`, async () => {
-      const app = await openDashboard()
+      const app = await env.openDashboard()
       try {
-        await openPrinters(app)
+        await app.openPrinters()
         await openSettingsOf(app, 'A')
         await app.page.getByTestId(button).click()
         assert.equal(await app.page.getByTestId('field-width').inputValue(), width)
@@ -384,9 +363,9 @@ describe('printer settings dialog', () => {
 
   it('keeps the dialog open with the edits when the save is rejected', async () => {
     const rejection = 'Invalid zoom: 9 (must be between 0.1 and 5)'
-    const app = await openDashboard({ save_printer_config: { error: rejection } })
+    const app = await env.openDashboard({ save_printer_config: { error: rejection } })
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       await openSettingsOf(app, 'B')
       await app.page.getByTestId('field-zoom').fill('9')
       await app.page.getByTestId('field-width').fill('080')
@@ -408,9 +387,9 @@ describe('printer settings dialog', () => {
   })
 
   it('sends an emptied field as empty text', async () => {
-    const app = await openDashboard({ save_printer_config: { error: 'Invalid width: ' } })
+    const app = await env.openDashboard({ save_printer_config: { error: 'Invalid width: ' } })
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       await openSettingsOf(app, 'B')
       await app.page.getByTestId('field-width').fill('')
       await app.page.getByTestId('dialog-save').click()
@@ -424,14 +403,14 @@ describe('printer settings dialog', () => {
   })
 
   it('prints the edited values without saving, and Cancel drops the edits', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
-      await openPrinters(app)
+      await app.openPrinters()
       await openSettingsOf(app, 'A')
       await app.page.getByTestId('field-copies').fill('3')
       await app.page.getByTestId('field-orientation').selectOption('Portrait')
       await app.page.getByTestId('dialog-test-print').click()
-      assert.equal(await messageOf(app, 'success'), 'Test print sent to Front Desk!')
+      assert.equal(await app.message('success'), 'Test print sent to Front Desk!')
       const [print] = await app.callsOf('print_html_to_printers')
       assert.deepEqual(print.args.req.printers, [
         { ...PRINTER_A, options: { ...PRINTER_A.options, copies: '3', orientation: 'Portrait' } },

@@ -8,6 +8,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 
+import { drawnLeftToRight } from '../support/drawn-left-to-right.js'
 import { USER, signedInShell, startEnvironment, until } from '../support/harness.js'
 
 let env
@@ -22,52 +23,7 @@ const FSI = '\u2068'
 const PDI = '\u2069'
 const iso = (value) => FSI + value + PDI
 
-async function openDashboard(answers = {}, { locale = 'en' } = {}) {
-  const app = await env.open({
-    answers: { ...signedInShell(), ...answers },
-    storage: { korvuUser: JSON.stringify(USER), locale },
-  })
-  await app.page.getByTestId('nav-dashboard').waitFor()
-  return app
-}
-
 const card = (app, name) => app.page.locator(`[data-testid="printer-card"][data-printer="${name}"]`)
-
-async function messageOf(app, kind) {
-  const line = app.page.getByTestId(`message-${kind}`)
-  await line.waitFor()
-  return (await line.innerText()).trim()
-}
-
-// Whether `value` is drawn left to right inside the element of `testId`: each
-// of its characters stands to the right of the one before it on the same line
-// (a long value may wrap; its first character starts the first line).
-function drawnLeftToRight(app, testId, value) {
-  return app.page.evaluate(
-    ([id, wanted]) => {
-      const element = document.querySelector(`[data-testid="${id}"]`)
-      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT)
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        const at = node.data.indexOf(wanted)
-        if (at < 0) continue
-        const boxes = [...wanted].map((_, i) => {
-          const range = document.createRange()
-          range.setStart(node, at + i)
-          range.setEnd(node, at + i + 1)
-          return range.getBoundingClientRect()
-        })
-        return boxes.every((box, i) => {
-          if (i === 0) return true
-          const before = boxes[i - 1]
-          if (Math.abs(box.top - before.top) > 2) return box.top > before.top
-          return box.left > before.left
-        })
-      }
-      return null
-    },
-    [testId, value],
-  )
-}
 
 // Whether the number field shows its value left to right: typed "-5" reads
 // "-5", with the sign first on screen.
@@ -116,18 +72,18 @@ describe("the flows' own messages and tooltips", () => {
 
         await page.getByTestId('auth-email').fill('rana@example.test')
         await page.getByTestId('auth-sign-in').click()
-        assert.equal(await messageOf(app, 'error'), say.missing)
+        assert.equal(await app.message('error'), say.missing)
         await app.screenshot(`messages-sign-in-missing-${locale}`)
 
         await app.afterMessages()
         await page.getByTestId('auth-google').click()
-        assert.equal(await messageOf(app, 'success'), say.starting)
+        assert.equal(await app.message('success'), say.starting)
         await until(async () => (await app.waiting('wait_for_oauth_callback')) === 1, { what: 'the callback wait' })
         await app.afterMessages()
         await app.release('wait_for_oauth_callback', {
           ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
         })
-        assert.equal(await messageOf(app, 'error'), say.timeout)
+        assert.equal(await app.message('error'), say.timeout)
         await app.screenshot(`messages-google-timeout-${locale}`)
       } finally {
         await app.close()
@@ -136,12 +92,12 @@ describe("the flows' own messages and tooltips", () => {
   }
 
   it('a message on screen follows a switch of language', async () => {
-    const app = await openDashboard()
+    const app = await env.openDashboard()
     try {
       await app.page.getByTestId('dashboard-logout').click()
-      assert.equal(await messageOf(app, 'success'), 'Signed out')
+      assert.equal(await app.message('success'), 'Signed out')
       await app.page.getByTestId('titlebar-locale').click()
-      await until(async () => (await messageOf(app, 'success')) === SAY.ar.signedOut, { what: 'the Arabic text' })
+      await until(async () => (await app.message('success')) === SAY.ar.signedOut, { what: 'the Arabic text' })
     } finally {
       await app.close()
     }
@@ -156,7 +112,7 @@ describe("the settings dialog's refusals in the interface's language", () => {
   }
   for (const locale of ['en', 'ar']) {
     it(`shows the refusal, keeps "-5" as typed, and clears the error after a good save (${locale})`, async () => {
-      const app = await openDashboard(
+      const app = await env.openDashboard(
         { save_printer_config: [{ error: REFUSAL }, { ok: [] }] },
         { locale },
       )
@@ -173,7 +129,7 @@ describe("the settings dialog's refusals in the interface's language", () => {
         assert.equal((await app.text('printers-error')).trim(), SHOWN[locale])
         // The number field and the key inside the Arabic sentence keep their direction.
         assert.equal(await fieldReadsLeftToRight(app, 'field-margin_top'), true)
-        assert.equal(await drawnLeftToRight(app, 'dialog-error', 'margin_top'), true)
+        assert.equal(await app.page.evaluate(drawnLeftToRight, ['dialog-error', 'margin_top']), true)
         await page.getByTestId('field-margin_top').scrollIntoViewIfNeeded()
         await app.screenshot(`messages-dialog-refused-${locale}`)
 
@@ -190,7 +146,7 @@ describe("the settings dialog's refusals in the interface's language", () => {
   }
 
   it('a refusal goes when the dialog opens again', async () => {
-    const app = await openDashboard({ save_printer_config: { error: REFUSAL } })
+    const app = await env.openDashboard({ save_printer_config: { error: REFUSAL } })
     try {
       const { page } = app
       await page.getByTestId('nav-printers').click()
@@ -214,7 +170,7 @@ describe("the settings dialog's refusals in the interface's language", () => {
 describe('a path inside an Arabic message', () => {
   it('keeps its own direction', async () => {
     const path = '/root/.local/share/korvu-zrb/dependencies/linux/wkhtmltopdf'
-    const app = await openDashboard(
+    const app = await env.openDashboard(
       { print_html_to_printers: { error: `wkhtmltopdf binary not found at: ${path}` } },
       { locale: 'ar' },
     )
@@ -228,8 +184,8 @@ describe('a path inside an Arabic message', () => {
         `فشلت الطباعة: ${iso(`لم يُعثر على برنامج ${iso('wkhtmltopdf')} في: ${iso(path)}`)}`,
       )
       await app.screenshot('messages-path-in-arabic-ar')
-      assert.equal(await drawnLeftToRight(app, 'printer-test-result', path), true)
-      assert.equal(await drawnLeftToRight(app, 'message-error', path), true)
+      assert.equal(await app.page.evaluate(drawnLeftToRight, ['printer-test-result', path]), true)
+      assert.equal(await app.page.evaluate(drawnLeftToRight, ['message-error', path]), true)
     } finally {
       await app.close()
     }
@@ -245,7 +201,7 @@ describe('a scheduler that does not answer', () => {
   const timesNamed = (text) => text.split('KORVU_PRINT_SYSTEM_TIMEOUT_MS').length - 1
   for (const locale of ['en', 'ar']) {
     it(`is told in one sentence, the reason once, from a fresh start and with a list shown (${locale})`, async () => {
-      const app = await openDashboard(
+      const app = await env.openDashboard(
         { get_configured_printers: [{ error: TIMED_OUT }, { ok: [] }, { error: TIMED_OUT }] },
         { locale },
       )

@@ -24,12 +24,6 @@ async function signIn(app, email = 'rana@example.test', password = 'secret-1') {
   await app.page.getByTestId('auth-sign-in').click()
 }
 
-async function messageOf(app, kind) {
-  const line = app.page.getByTestId(`message-${kind}`)
-  await line.waitFor()
-  return (await line.innerText()).trim()
-}
-
 describe('first start', () => {
   it('shows the sign-in screen in light and English and calls no command', async () => {
     const app = await env.open({ answers: signedInShell() })
@@ -109,7 +103,7 @@ describe('sign-in with e-mail and password', () => {
       const stored = await app.storage()
       assert.deepEqual(JSON.parse(stored.korvuUser), USER)
       assert.equal(stored.laravel_token, undefined, 'the token must stay with the shell only')
-      assert.equal(await messageOf(app, 'success'), 'Signed in successfully!')
+      assert.equal(await app.message('success'), 'Signed in successfully!')
       assert.ok((await app.page.locator('body').innerText()).includes(USER.name))
     } finally {
       await app.close()
@@ -150,7 +144,7 @@ describe('sign-in with e-mail and password', () => {
       await until(() => print.isEnabled(), { what: 'the test page on offer' })
       assert.ok(!(await print.getAttribute('class')).includes('is-loading'))
       await app.release('check_browser_extension', signedInShell().check_browser_extension)
-      assert.equal(await messageOf(app, 'success'), 'Signed in successfully!')
+      assert.equal(await app.message('success'), 'Signed in successfully!')
 
       await print.click()
       await until(async () => (await app.waiting('print_html_to_printers')) === 1, { what: 'the test print' })
@@ -208,7 +202,7 @@ describe('sign-in with e-mail and password', () => {
       const app = await env.open({ answers: signedInShell(), login: [answer] })
       try {
         await signIn(app)
-        assert.equal(await messageOf(app, 'error'), shown)
+        assert.equal(await app.message('error'), shown)
         assert.deepEqual(await app.commands(), [])
         assert.deepEqual(await app.storage(), {})
         assert.equal(await app.page.getByTestId('auth-sign-in').isEnabled(), true)
@@ -226,7 +220,7 @@ describe('sign-in with e-mail and password', () => {
     })
     try {
       await signIn(app)
-      assert.equal(await messageOf(app, 'error'), SAYS.unreadable)
+      assert.equal(await app.message('error'), SAYS.unreadable)
       assert.deepEqual(await app.commands(), [])
       assert.equal(await app.page.getByTestId('auth-sign-in').isEnabled(), true)
     } finally {
@@ -242,7 +236,7 @@ describe('sign-in with e-mail and password', () => {
     })
     try {
       await signIn(app)
-      assert.equal(await messageOf(app, 'error'), SAYS.unreachable)
+      assert.equal(await app.message('error'), SAYS.unreachable)
       assert.equal(await app.page.getByTestId('auth-sign-in').isEnabled(), true)
     } finally {
       await app.close()
@@ -266,7 +260,7 @@ describe('sign-in with e-mail and password', () => {
       })
       await page.getByTestId('auth-password').press('Enter')
       await until(() => app.account.logins().length > 0, { what: 'the sign-in request' })
-      assert.equal(await messageOf(app, 'error'), SAYS.timed_out)
+      assert.equal(await app.message('error'), SAYS.timed_out)
       assert.equal(app.account.logins().length, 1)
       assert.equal(await button.isEnabled(), true)
       assert.deepEqual(await app.commands(), [])
@@ -287,7 +281,7 @@ describe('sign-in with e-mail and password', () => {
     try {
       await signIn(app)
       assert.equal(
-        await messageOf(app, 'error'),
+        await app.message('error'),
         'Failed to write data_store.json: No space left on device (os error 28)',
       )
       assert.deepEqual(await app.commandNames(), ['store_auth_data'])
@@ -302,7 +296,7 @@ describe('sign-in with e-mail and password', () => {
     const app = await env.open({ answers: signedInShell(), login: [loginAnswer()] })
     try {
       await signIn(app, 'rana@example.test', '')
-      assert.equal(await messageOf(app, 'error'), 'Enter email and password')
+      assert.equal(await app.message('error'), 'Enter email and password')
       const button = app.page.getByTestId('auth-sign-in')
       assert.equal(await button.isEnabled(), true)
       assert.ok(!(await button.getAttribute('class')).includes('is-loading'))
@@ -348,7 +342,7 @@ describe('a remembered user', () => {
       await page.getByTestId('dashboard-logout').click()
       await page.getByTestId('auth-email').waitFor()
       // Said in the language of the moment, which holds until the next start.
-      assert.equal(await messageOf(app, 'success'), messages.ar.flow.signed_out)
+      assert.equal(await app.message('success'), messages.ar.flow.signed_out)
       assert.ok((await app.commandNames()).includes('logout_auth_data'))
       assert.deepEqual(await app.storage(), {})
       // Theme and language stay as they were until the next start.
@@ -382,7 +376,7 @@ describe('a remembered user', () => {
     try {
       await app.page.getByTestId('dashboard-logout').click()
       await app.page.getByTestId('auth-email').waitFor()
-      assert.equal(await messageOf(app, 'success'), 'Signed out')
+      assert.equal(await app.message('success'), 'Signed out')
       assert.ok(
         app.consoleLines.some((line) => line.includes('Failed to clear native auth data:')),
         app.consoleLines.join('\n'),
@@ -452,7 +446,7 @@ describe('sign-in with Google', () => {
       assert.deepEqual((await app.callsOf('store_auth_data'))[0].args, {
         laravelToken: 'google-token',
       })
-      assert.equal(await messageOf(app, 'success'), 'Successfully signed in with Google!')
+      assert.equal(await app.message('success'), 'Successfully signed in with Google!')
       assert.deepEqual(JSON.parse((await app.storage()).korvuUser), USER)
       // No setup run and no extension check after this kind of sign-in.
       const names = await app.commandNames()
@@ -485,7 +479,7 @@ describe('sign-in with Google', () => {
       await app.release('wait_for_oauth_callback', {
         ok: { success: false, code: null, error: 'Timeout waiting for OAuth callback' },
       })
-      assert.equal(await messageOf(app, 'error'), 'Timeout waiting for OAuth callback')
+      assert.equal(await app.message('error'), 'Timeout waiting for OAuth callback')
       await until(async () => !(await google.getAttribute('class')).includes('is-loading'), {
         what: 'the button to be free again',
       })
@@ -571,7 +565,7 @@ describe('sign-in with Google', () => {
       const app = await env.open({ answers: { ...signedInShell(), ...answers }, login })
       try {
         await app.page.getByTestId('auth-google').click()
-        assert.equal(await messageOf(app, 'error'), shown)
+        assert.equal(await app.message('error'), shown)
         assert.equal(await app.page.getByTestId('nav-dashboard').count(), 0)
         assert.ok(!(await app.commandNames()).includes('store_auth_data'))
       } finally {

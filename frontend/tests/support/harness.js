@@ -201,6 +201,18 @@ export async function startEnvironment() {
       waiting: (name) => page.evaluate((n) => window.__shell.waiting(n), name),
       storage: () => page.evaluate(() => ({ ...localStorage })),
       text: (testId) => page.getByTestId(testId).innerText(),
+      // The text of the message line of `kind` ('error' or 'success'), once
+      // it shows one.
+      async message(kind) {
+        const line = page.getByTestId(`message-${kind}`)
+        await line.waitFor()
+        return (await line.innerText()).trim()
+      },
+      // The dashboard's printers view, with its first card shown.
+      async openPrinters() {
+        await page.getByTestId('nav-printers').click()
+        await page.locator('[data-testid="printer-card"]').first().waitFor()
+      },
       // Waits until the clearing of every message shown so far has run. Each
       // message clears the line MESSAGE_DURATION_MS after it was shown,
       // whatever shows then: a message shown sooner may go with it at once.
@@ -220,8 +232,19 @@ export async function startEnvironment() {
     }
   }
 
+  // The dashboard of a remembered user (USER), with `storage` beside it.
+  async function openDashboard(answers = {}, storage = {}) {
+    const app = await open({
+      answers: { ...signedInShell(), ...answers },
+      storage: { korvuUser: JSON.stringify(USER), ...storage },
+    })
+    await app.page.getByTestId('nav-dashboard').waitFor()
+    return app
+  }
+
   return {
     open,
+    openDashboard,
     account,
     site,
     async close() {
