@@ -246,9 +246,12 @@ TEST_F(NativeMessagingPrintToolsTest, AnEndlessLpstatIsStoppedAtItsTimeLimitInBo
     EXPECT_EQ(
         host.read_frame(std::chrono::seconds(60)),
         R"({"apiVersion":1,"id":"g1","printers":[],"success":true,"type":"AVAILABLE_PRINTERS"})");
+    // Kept whole, the output grows by GBs within the time limit; drained, the
+    // host stays near 20 MiB (more in the sanitizer build, whose allocator
+    // holds freed buffers back for a while).
     const long peak = test::peak_resident_kib(std::to_string(host.pid()));
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 64 * 1024) << "KiB";
+    EXPECT_LT(peak, 256 * 1024) << "KiB";
     host.close_input();
     EXPECT_EQ(host.wait().status, 0);
     EXPECT_NE(host.error_output().find(
